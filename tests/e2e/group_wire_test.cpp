@@ -1,0 +1,240 @@
+// "group" and "invite" over the wire: conferences created on request, with or
+// without a password, and invitations into them, as the peer sees them and as
+// the bot logs them.
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bot_suite.hpp"
+
+namespace zorvik::e2e {
+namespace {
+
+const std::string peer_name(default_peer_name);
+const std::vector<std::string> no_reply;
+
+std::vector<std::string> one(const std::string &reply)
+{
+    return {reply};
+}
+
+// The "Group N | ..." lines of "info", which lists the library's conferences.
+std::vector<std::string> conference_lines(const std::vector<std::string> &info)
+{
+    std::vector<std::string> lines;
+    for (const std::string &line : info) {
+        if (line.rfind("Group ", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class GroupCommand : public BotSuite {
+protected:
+    void SetUp() override
+    {
+        BotSuite::SetUp();
+        make_peer_master(false);
+    }
+
+    std::vector<std::string> conferences() { return conference_lines(replies_to("info")); }
+};
+
+TEST_F(GroupCommand, WithoutTypeAsksForOne)
+{
+    const std::vector<std::string> before = conferences();
+    EXPECT_EQ(replies_to("group"), one("Please specify the group type: audio or text"));
+    EXPECT_EQ(conferences(), before) << "a refused \"group\" should create nothing";
+}
+
+TEST_F(GroupCommand, TextCreatesAnUnprotectedTextConference)
+{
+    const std::size_t out = stdout_mark();
+    const int n = create_group("group text");
+    ASSERT_GE(n, 0);
+    expect_stdout_line(out, "Group chat " + std::to_string(n) + " created by " + peer_name);
+    const std::vector<std::string> lines = conferences();
+    const std::string line = "Group " + std::to_string(n) + " | Text | peers: 1 | Title: None";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1)
+        << "\"info\" should list " << line << "; got " << ::testing::PrintToString(lines);
+}
+
+TEST_F(GroupCommand, AudioInAnyLetterCaseCreatesAnAudioConference)
+{
+    for (const std::string command : {"group AuDiO", "group audio"}) {
+        const std::size_t out = stdout_mark();
+        const std::vector<std::string> replies = replies_to(command);
+        ASSERT_EQ(replies.size(), 1u) << command;
+        int n = -1;
+        ASSERT_EQ(std::sscanf(replies[0].c_str(), "Group chat %d created", &n), 1) << replies[0];
+        EXPECT_EQ(replies[0], "Group chat " + std::to_string(n) + " created");
+        expect_stdout_line(out, "Group chat " + std::to_string(n) + " created by " + peer_name);
+        const std::vector<std::string> lines = conferences();
+        const std::string line = "Group " + std::to_string(n) + " | Audio | peers: 1 | Title: None";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1)
+            << "\"info\" should list " << line << "; got " << ::testing::PrintToString(lines);
+    }
+}
+
+TEST_F(GroupCommand, OtherTypeWordsCreateTextConferences)
+{
+    const int n = create_group("group video");
+    ASSERT_GE(n, 0);
+    const std::vector<std::string> lines = conferences();
+    const std::string line = "Group " + std::to_string(n) + " | Text | peers: 1 | Title: None";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << ::testing::PrintToString(lines);
+}
+
+TEST_F(GroupCommand, PasswordMakesTheConferenceProtected)
+{
+    const std::size_t out = stdout_mark();
+    const std::vector<std::string> replies = replies_to("group text pw");
+    ASSERT_EQ(replies.size(), 1u);
+    int n = -1;
+    ASSERT_EQ(std::sscanf(replies[0].c_str(), "Group chat %d", &n), 1) << replies[0];
+    EXPECT_EQ(replies[0], "Group chat " + std::to_string(n) + " created (Password protected)");
+    expect_stdout_line(out, "Group chat " + std::to_string(n) + " created by " + peer_name + " (Password protected)");
+}
+
+TEST_F(GroupCommand, RefusesA64BytePasswordAndLeavesNoConference)
+{
+    const std::vector<std::string> before = conferences();
+    const std::size_t out = stdout_mark();
+    EXPECT_EQ(replies_to("group text " + std::string(64, 'p')),
+              one("Group chat instance failed to initialize: Password too long"));
+    expect_stdout_line(out, "Group chat creation by " + peer_name + " failed: Password too long");
+    EXPECT_EQ(conferences(), before) << "the conference made for the refused password should be deleted again";
+    EXPECT_EQ(replies_to("group audio " + std::string(200, 'p')),
+              one("Group chat instance failed to initialize: Password too long"));
+    EXPECT_EQ(conferences(), before);
+}
+
+TEST_F(GroupCommand, AcceptsA63BytePasswordAndInvitesWithIt)
+{
+    const std::string password(63, 'p');
+    const std::vector<std::string> replies = replies_to("group text " + password);
+    ASSERT_EQ(replies.size(), 1u);
+    int n = -1;
+    ASSERT_EQ(std::sscanf(replies[0].c_str(), "Group chat %d", &n), 1) << replies[0];
+    EXPECT_EQ(replies[0], "Group chat " + std::to_string(n) + " created (Password protected)");
+
+    EXPECT_EQ(replies_to("invite " + std::to_string(n) + " " + password.substr(0, 62)), one("Invalid password."));
+    EXPECT_EQ(replies_to("invite " + std::to_string(n) + " " + password), no_reply);
+    EXPECT_TRUE(peer().wait_for_invite()) << "the right 63-byte password should bring the invitation";
+}
+
+class InviteCommand : public BotSuite {
+protected:
+    void SetUp() override
+    {
+        BotSuite::SetUp();
+        make_peer_master(false);
+    }
+};
+
+// The default room is 0: absent at first, then the first conference created.
+TEST_F(InviteCommand, BareInviteAsksForTheDefaultRoom)
+{
+    leave_all_conferences();
+    EXPECT_EQ(replies_to("invite"), one("Group doesn't exist."));
+    EXPECT_TRUE(peer().take_invites().empty());
+
+    ASSERT_EQ(create_group("group text"), 0) << "with no conference left the next one should be number 0";
+    const std::size_t out = stdout_mark();
+    EXPECT_EQ(replies_to("invite"), no_reply) << "the invitation itself is the answer";
+    const std::optional<ConferenceInvite> invite = peer().wait_for_invite();
+    ASSERT_TRUE(invite) << "expected a conference invitation for room 0";
+    EXPECT_EQ(invite->type, TOX_CONFERENCE_TYPE_TEXT);
+    expect_stdout_line(out, "Invited " + peer_name + " to group 0");
+
+    EXPECT_EQ(replies_to("invite 0"), no_reply);
+    EXPECT_TRUE(peer().wait_for_invite()) << "\"invite 0\" names room 0 as well";
+}
+
+TEST_F(InviteCommand, ByNumberSendsAnInvitationThatCanBeJoined)
+{
+    const int n = create_group("group text");
+    ASSERT_GE(n, 0);
+    const std::size_t out = stdout_mark();
+    EXPECT_EQ(replies_to("invite " + std::to_string(n) + " ignored-password"), no_reply)
+        << "a password for an unprotected conference is ignored";
+    const std::optional<ConferenceInvite> invite = peer().wait_for_invite();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->type, TOX_CONFERENCE_TYPE_TEXT);
+    expect_stdout_line(out, "Invited " + peer_name + " to group " + std::to_string(n));
+
+    const std::optional<std::uint32_t> joined = peer().join_conference(*invite);
+    ASSERT_TRUE(joined) << "the invitation's cookie should let the peer join";
+    const std::string two_peers = "Group " + std::to_string(n) + " | Text | peers: 2 | Title: None";
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+        const std::vector<std::string> lines = conference_lines(replies_to("info"));
+        seen = std::count(lines.begin(), lines.end(), two_peers) == 1;
+        if (!seen) {
+            peer().iterate_for(250ms);
+        }
+    }
+    EXPECT_TRUE(seen) << "\"info\" should show the joined peer: " << two_peers;
+    peer().leave_conference(*joined);
+}
+
+TEST_F(InviteCommand, AudioConferenceInvitationHasTheAudioType)
+{
+    const int n = create_group("group audio");
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(replies_to("invite " + std::to_string(n)), no_reply);
+    const std::optional<ConferenceInvite> invite = peer().wait_for_invite();
+    ASSERT_TRUE(invite);
+    EXPECT_EQ(invite->type, TOX_CONFERENCE_TYPE_AV);
+}
+
+TEST_F(InviteCommand, RefusesNumbersThatAreNotNumbers)
+{
+    for (const std::string argument : {"00", "abc", "x1", "\"1\"", " ", "0x"}) {
+        const std::string command = "invite " + argument;
+        EXPECT_EQ(replies_to(command), one("Error: Invalid group number")) << "message \"" << command << "\"";
+    }
+    EXPECT_TRUE(peer().take_invites().empty());
+}
+
+TEST_F(InviteCommand, UnknownNumberIsNoGroup)
+{
+    for (const std::string argument : {"999", "-1", "2147483647", "12345678"}) {
+        const std::string command = "invite " + argument;
+        EXPECT_EQ(replies_to(command), one("Group doesn't exist.")) << "message \"" << command << "\"";
+    }
+    EXPECT_TRUE(peer().take_invites().empty());
+}
+
+TEST_F(InviteCommand, ProtectedConferenceNeedsItsExactPassword)
+{
+    const std::vector<std::string> created = replies_to("group text secret");
+    ASSERT_EQ(created.size(), 1u);
+    int n = -1;
+    ASSERT_EQ(std::sscanf(created[0].c_str(), "Group chat %d", &n), 1) << created[0];
+    const std::string number = std::to_string(n);
+    const std::string refusal_log = "Failed to invite " + peer_name + " to group " + number + " (invalid password)";
+
+    for (const std::string password : {"", " wrong", " Secret", " secret2", " \"secret\""}) {
+        const std::size_t err = stderr_mark();
+        const std::string command = "invite " + number + password;
+        EXPECT_EQ(replies_to(command), one("Invalid password.")) << "message \"" << command << "\"";
+        expect_stderr_line(err, refusal_log);
+    }
+    EXPECT_TRUE(peer().take_invites().empty()) << "no invitation without the right password";
+
+    const std::size_t out = stdout_mark();
+    EXPECT_EQ(replies_to("invite " + number + " secret"), no_reply);
+    const std::optional<ConferenceInvite> invite = peer().wait_for_invite();
+    ASSERT_TRUE(invite) << "the right password should bring the invitation";
+    EXPECT_EQ(invite->type, TOX_CONFERENCE_TYPE_TEXT);
+    expect_stdout_line(out, "Invited " + peer_name + " to group " + number);
+}
+
+}  // namespace
+}  // namespace zorvik::e2e
