@@ -325,15 +325,10 @@ void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t
     Tox_Err_Group_Send_Message error = TOX_ERR_GROUP_SEND_MESSAGE_OK;
     tox_group_send_message(tox, number, TOX_MESSAGE_TYPE_NORMAL, reinterpret_cast<const std::uint8_t *>(message),
                            length, &error);
-    if (error != TOX_ERR_GROUP_SEND_MESSAGE_OK) {
-        reply_error(tox, friend_number, "Error: Failed to send message.", static_cast<std::int32_t>(error));
-        return;
-    }
-    DisplayName name;
-    friend_display_name(tox, friend_number, name);
-    reply_text(tox, friend_number, "Message sent.");
-    make_log_safe(message);
-    std::printf("<%s> message to channel #%u: %s\n", name, static_cast<unsigned>(number), message);
+    static_assert(TOX_ERR_GROUP_SEND_MESSAGE_OK == 0, "report_room_message takes 0 as success");
+    char room[32];
+    std::snprintf(room, sizeof room, "channel #%u", static_cast<unsigned>(number));
+    report_room_message(tox, friend_number, static_cast<std::int32_t>(error), room, message);
 }
 
 void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &args)

@@ -127,15 +127,10 @@ void handle_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t num_arg
     Tox_Err_Conference_Send_Message error = TOX_ERR_CONFERENCE_SEND_MESSAGE_OK;
     tox_conference_send_message(tox, static_cast<std::uint32_t>(n), TOX_MESSAGE_TYPE_NORMAL,
                                 reinterpret_cast<const std::uint8_t *>(message), length, &error);
-    if (error != TOX_ERR_CONFERENCE_SEND_MESSAGE_OK) {
-        reply_error(tox, friend_number, "Error: Failed to send message.", static_cast<std::int32_t>(error));
-        return;
-    }
-    DisplayName name;
-    friend_display_name(tox, friend_number, name);
-    reply_text(tox, friend_number, "Message sent.");
-    make_log_safe(message);
-    std::printf("<%s> message to group %d: %s\n", name, static_cast<int>(n), message);
+    static_assert(TOX_ERR_CONFERENCE_SEND_MESSAGE_OK == 0, "report_room_message takes 0 as success");
+    char room[32];
+    std::snprintf(room, sizeof room, "group %d", static_cast<int>(n));
+    report_room_message(tox, friend_number, static_cast<std::int32_t>(error), room, message);
 }
 
 void handle_default(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &args)

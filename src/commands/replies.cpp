@@ -34,6 +34,20 @@ void reply_error(Tox *tox, std::uint32_t friend_number, const char *text, std::i
     reply_text(tox, friend_number, reply);
 }
 
+void report_room_message(Tox *tox, std::uint32_t friend_number, std::int32_t code, const char *room,
+                         char *message)
+{
+    if (code != 0) {
+        reply_error(tox, friend_number, "Error: Failed to send message.", code);
+        return;
+    }
+    DisplayName name;
+    friend_display_name(tox, friend_number, name);
+    reply_text(tox, friend_number, "Message sent.");
+    make_log_safe(message);
+    std::printf("<%s> message to %s: %s\n", name, room, message);
+}
+
 void friend_display_name(const Tox *tox, std::uint32_t friend_number, DisplayName &name)
 {
     name[0] = '\0';

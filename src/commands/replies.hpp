@@ -20,6 +20,13 @@ bool reply_text(Tox *tox, std::uint32_t friend_number, const char *text);
 // Sends "<text> (error <code>)", cut to 1371 bytes.
 void reply_error(Tox *tox, std::uint32_t friend_number, const char *text, std::int32_t code);
 
+// Ends a master's "gmessage": on a library error (`code` not 0) the reply
+// "Error: Failed to send message. (error <code>)"; otherwise "Message
+// sent." and the log line "<NAME> message to <room>: <message>", the
+// message made log-safe in place. `room` names it ("group 3", "channel #3").
+void report_room_message(Tox *tox, std::uint32_t friend_number, std::int32_t code, const char *room,
+                         char *message);
+
 // Buffer type for a friend's name, as shown in log lines.
 using DisplayName = char[max_name_length + 1];
 

@@ -76,7 +76,7 @@ protected:
         }
         const std::optional<std::uint32_t> channel = peer().accept_channel_invite(*invite, password);
         if (!channel || !peer().wait_for_channel_join(*channel, join_timeout)) {
-            ADD_FAILURE() << "the peer did not get into the channel";
+            ADD_FAILURE() << "the peer did not get into the channel\n" << bot().describe_output();
             return std::nullopt;
         }
         return channel;
