@@ -13,14 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "limits.hpp"
+
 namespace zorvik {
 
-constexpr std::uint32_t wrong_passwords_allowed = 5;
-// A count whose last wrong try is older than this starts again from zero.
-constexpr std::uint64_t wrong_password_memory_seconds = 600;
-// How long tries are refused after the last allowed wrong one.
-constexpr std::uint64_t password_lockout_seconds = 600;
-constexpr std::size_t password_tries_slots = 64;
 
 // What may happen to a password try from a friend at `now` (seconds of
 // monotonic_seconds in base/clock.hpp).

@@ -30,11 +30,10 @@
 
 #include <tox/tox.h>
 
+#include "limits.hpp"
+
 namespace zorvik {
 
-constexpr std::uint32_t reply_lines_per_friend = 1024;
-constexpr std::uint32_t reply_lines_total = 30000;
-constexpr std::size_t reply_budget_slots = 8192;
 
 // True when a command from the friend may run and be answered now. When
 // not, writes "Not answering <name>: ..." on standard error, once per

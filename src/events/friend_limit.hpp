@@ -9,12 +9,10 @@
 
 #include <tox/tox.h>
 
+#include "limits.hpp"
+
 namespace zorvik {
 
-// The most friends the bot holds. Sized so that this many friends, all
-// online at once, stay well inside the service units' memory limit (the
-// measurements and the margin are in docs/design.md).
-constexpr std::size_t max_friends = 500;
 
 // Decides whether a request from `public_key` may be accepted while the bot
 // holds at most `limit` friends. Below the limit, or for a key that is

@@ -10,18 +10,9 @@
 
 #include <tox/tox.h>
 
-namespace zorvik {
+#include "limits.hpp"
 
-// What channels cost is their members: an empty one is about 30 KiB, but
-// every member is a connection of about 290 KiB (measured with 100 members
-// in one channel), and anyone who has a public channel's chat ID may join.
-// The bot founds every channel with a peer limit, so the members of all its
-// channels stay below max_channels x channel_peer_limit = 400, about
-// 116 MiB: what the units' memory limit has left beside 500 friends online
-// and the reply budget, less a third for slack. To raise either, raise
-// MemoryMax by about 290 KiB per member place.
-inline constexpr std::uint32_t max_channels = 10;
-inline constexpr std::uint16_t channel_peer_limit = 40;
+namespace zorvik {
 
 // The library's limits, checked before it sees a text (it refuses longer
 // ones rather than cutting them).

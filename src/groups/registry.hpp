@@ -23,16 +23,10 @@
 #include <cstdint>
 
 #include "bot_state.hpp"
+#include "limits.hpp"
 
 namespace zorvik {
 
-// The most conferences the bot holds at once. libtoxcore numbers
-// conferences with 16 bits internally and crashes when the 65,536th is
-// created; every conference also costs memory and idle CPU, and "info"
-// answers with one line per conference. 1,000 keeps a community's rooms
-// well within reach while bounding those costs (about 2 MiB of memory and
-// one "info" of 1,004 lines).
-inline constexpr std::uint32_t max_conferences = 1000;
 
 // One slot of the registry.
 struct GroupRecord {

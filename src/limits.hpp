@@ -1,0 +1,112 @@
+// Every bound a stranger meets, on one screen. The bot accepts every friend
+// request, so anything a friend can make it hold, send, write or check is
+// capped here, each number with the measurement behind it (the runs are in
+// docs/performance.md, the arithmetic in docs/design.md). The code that
+// enforces a bound names the constant; nothing else sets one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zorvik {
+
+// ---- Friends (events/friend_limit, events/friend_events) ----
+
+// The most friends the bot holds. A friend online costs the library about
+// 550 KiB (500 online were 278 MiB); with the reply budget, the conference
+// cap and the channels' member places below, the worst case stays inside
+// the units' MemoryMax=512M with a third to spare.
+inline constexpr std::size_t max_friends = 500;
+
+// At the limit a request may replace a friend only if he has not been
+// online for this long (or never was, after his grace time below): a crowd
+// of keys that connect once and leave can then push out nobody who uses the
+// bot. A community member who talks to his bot at all does so within a
+// month; a friend gone longer than that is what the limit may reclaim.
+inline constexpr std::uint64_t friend_seen_lately_seconds = 30 * 86400;
+
+// A friend added but never seen online cannot be replaced for this long:
+// time for his client to find the bot. Two instances find each other in
+// about 10 s on a LAN; over the Internet the onion lookup of a new friend
+// takes a minute or two.
+inline constexpr std::uint64_t new_friend_grace_seconds = 600;
+
+// Declined requests: a key's client sends its request again every few
+// seconds, so each key is logged at most once per this many seconds
+// (friend_request_log_slots keys remembered), and all keys together at
+// most declined_lines_per_minute lines a minute, then one summary line.
+inline constexpr std::uint64_t declined_log_interval_seconds = 600;
+inline constexpr std::size_t friend_request_log_slots = 64;
+inline constexpr std::uint32_t declined_lines_per_minute = 10;
+
+// ---- Saving (storage/save_schedule) ----
+
+// Saves asked for by friend requests and first connections are coalesced:
+// at most one every this many seconds (the save is ~1.1 MB at 500 friends,
+// fsynced), and one at shutdown. A crowd then costs 220 KB/s at worst.
+inline constexpr std::uint64_t save_coalesce_seconds = 5;
+
+// ---- Replies and invitations (commands/reply_budget) ----
+
+// Reply lines and invitations stay in the library's send queue until the
+// friend's client acknowledges them, about 1.4 KB each. A friend with
+// reply_lines_per_friend or more unacknowledged gets no answer to a new
+// command; while all strangers together have reply_lines_total, only
+// masters are answered. Unacknowledged lines stay below the total plus one
+// longest answer (1,003 lines): about 43 MiB.
+inline constexpr std::uint32_t reply_lines_per_friend = 1024;
+inline constexpr std::uint32_t reply_lines_total = 30000;
+// Friends numbered this high or higher (only an older save holds so many)
+// go uncounted.
+inline constexpr std::size_t reply_budget_slots = 8192;
+
+// The same room for the same friend again within this time is not invited
+// again: he is told it was sent.
+inline constexpr std::uint64_t invite_repeat_seconds = 60;
+
+// Log lines one friend's invitations may write in a minute; past it one
+// summary line stands for the rest. A stranger asking 950 times a second
+// would otherwise flood the journal (10,000 lines per 30 s by default) and
+// hide everything else.
+inline constexpr std::uint32_t invite_log_lines_per_minute = 10;
+
+// ---- Passwords (commands/password_tries) ----
+
+// Per friend (by public key): five wrong tries, each count forgotten ten
+// minutes after the last one; the sixth locks him out for ten minutes. A
+// four-digit password costs one friend a week on average.
+inline constexpr std::uint32_t wrong_passwords_allowed = 5;
+inline constexpr std::uint64_t wrong_password_memory_seconds = 600;
+inline constexpr std::uint64_t password_lockout_seconds = 600;
+inline constexpr std::size_t password_tries_slots = 64;
+
+// Per room, whatever the number of keys: at most this many wrong passwords
+// are checked in a window of room_password_window_seconds; after that
+// every try at that room waits for the next window. A crowd of any size
+// then needs 17 hours on average for a four-digit password, 70 days for
+// six digits.
+inline constexpr std::uint32_t wrong_passwords_per_room = 50;
+inline constexpr std::uint64_t room_password_window_seconds = 600;
+
+// ---- Conferences (groups/registry, groups/conferences) ----
+
+// libtoxcore numbers conferences with 16 bits inside and crashes at the
+// 65,536th; each costs memory and idle CPU, and "info" answers a line for
+// each. 1,000: about 2 MiB and an "info" of 1,004 lines.
+inline constexpr std::uint32_t max_conferences = 1000;
+
+// Rooms one friend's "group" may have created and the bot still holds, so
+// one stranger cannot fill the cap for everyone. Masters are not limited.
+inline constexpr std::int32_t max_groups_per_creator = 3;
+
+// ---- Channels (groups/channels) ----
+
+// What channels cost is their members: an empty one is about 30 KiB, every
+// member a connection of about 290 KiB (100 members in one channel), and
+// anyone who has a public channel's chat ID may join. Every channel is
+// founded with a peer limit, so members stay below max_channels x
+// channel_peer_limit = 400, about 116 MiB.
+inline constexpr std::uint32_t max_channels = 10;
+inline constexpr std::uint16_t channel_peer_limit = 40;
+
+}  // namespace zorvik
