@@ -80,11 +80,14 @@ inline constexpr std::uint64_t wrong_password_memory_seconds = 600;
 inline constexpr std::uint64_t password_lockout_seconds = 600;
 inline constexpr std::size_t password_tries_slots = 64;
 
-// Per room, whatever the number of keys: at most this many wrong passwords
-// are checked in a window of room_password_window_seconds; after that
-// every try at that room waits for the next window. A crowd of any size
-// then needs 17 hours on average for a four-digit password, 70 days for
-// six digits.
+// Per room (a conference or a channel), whatever the number of keys: at
+// most this many wrong passwords are checked in a window of
+// room_password_window_seconds, opened by the room's first wrong one; after
+// that every try at that room, the right password too, waits for the next
+// window. A crowd of any size then needs 17 hours on average for a
+// four-digit password (10,000 candidates at 300 an hour), 70 days for six
+// digits. The counts have a place for every room the bot can hold
+// (max_conferences + max_channels).
 inline constexpr std::uint32_t wrong_passwords_per_room = 50;
 inline constexpr std::uint64_t room_password_window_seconds = 600;
 

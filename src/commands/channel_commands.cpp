@@ -215,7 +215,7 @@ void handle_channel_invite(Tox *tox, std::uint32_t friend_number, std::int32_t n
     friend_display_name(tox, friend_number, name);
     char password[longest_channel_password + 1];
     const bool protected_channel = channel_password(tox, number, password);
-    const InvitePassword verdict = check_invite_password(tox, friend_number, name,
+    const InvitePassword verdict = check_invite_password(tox, friend_number, name, {RoomKind::channel, number},
                                                          protected_channel ? password : nullptr,
                                                          num_args >= 2 ? args.arg[2] : nullptr);
     if (verdict == InvitePassword::locked_out) {

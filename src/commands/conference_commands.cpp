@@ -122,8 +122,8 @@ void handle_invite(Tox *tox, std::uint32_t friend_number, std::int32_t num_args,
 
     const GroupRecord &group = group_at(slot);
     const InvitePassword verdict = check_invite_password(
-        tox, friend_number, name, group.password_protected != 0 ? group.password : nullptr,
-        num_args >= 2 ? args.arg[2] : nullptr);
+        tox, friend_number, name, {RoomKind::conference, conference_number},
+        group.password_protected != 0 ? group.password : nullptr, num_args >= 2 ? args.arg[2] : nullptr);
     if (verdict == InvitePassword::locked_out) {
         return;
     }
