@@ -18,12 +18,18 @@ namespace zorvik {
 // the units' MemoryMax=512M with a third to spare.
 inline constexpr std::size_t max_friends = 500;
 
+// Tables kept per friend number (added time, replies, invitations) have
+// this many slots; the library gives out the lowest free number, so at the
+// limit numbers stay below it. Friends numbered higher (only an older save
+// holds so many) go uncounted where a table says so.
+inline constexpr std::size_t tracked_friend_slots = 8192;
+
 // At the limit a request may replace a friend only if he has not been
 // online for this long (or never was, after his grace time below): a crowd
 // of keys that connect once and leave can then push out nobody who uses the
 // bot. A community member who talks to his bot at all does so within a
 // month; a friend gone longer than that is what the limit may reclaim.
-inline constexpr std::uint64_t friend_seen_lately_seconds = 30 * 86400;
+inline constexpr std::uint64_t friend_seen_lately_seconds = std::uint64_t{30} * 86400;
 
 // A friend added but never seen online cannot be replaced for this long:
 // time for his client to find the bot. Two instances find each other in
@@ -56,9 +62,7 @@ inline constexpr std::uint64_t save_coalesce_seconds = 5;
 // longest answer (1,003 lines): about 43 MiB.
 inline constexpr std::uint32_t reply_lines_per_friend = 1024;
 inline constexpr std::uint32_t reply_lines_total = 30000;
-// Friends numbered this high or higher (only an older save holds so many)
-// go uncounted.
-inline constexpr std::size_t reply_budget_slots = 8192;
+inline constexpr std::size_t reply_budget_slots = tracked_friend_slots;
 
 // The same room for the same friend again within this time is not invited
 // again: he is told it was sent.

@@ -9,7 +9,7 @@
 #include "commands/replies.hpp"
 #include "commands/reply_budget.hpp"
 #include "events/friend_limit.hpp"
-#include "storage/save_data.hpp"
+#include "storage/save_schedule.hpp"
 
 namespace zorvik {
 
@@ -46,6 +46,10 @@ void on_friend_connection_status(Tox *tox, std::uint32_t friend_number, Tox_Conn
     if (connection_status == TOX_CONNECTION_NONE) {
         // The library dropped what it had queued for the friend.
         forget_replies(friend_number);
+    } else if (note_friend_connected(friend_number)) {
+        // He was saved as never seen: a start after a crash would purge him
+        // as such, while his client still lists the bot.
+        request_save();
     }
     recount_online_friends(tox);
 }
@@ -57,16 +61,21 @@ void on_friend_read_receipt(Tox *, std::uint32_t friend_number, std::uint32_t, v
 
 void on_friend_request(Tox *tox, const std::uint8_t *public_key, const std::uint8_t *, std::size_t, void *)
 {
-    if (make_room_for_friend(tox, public_key, max_friends)) {
-        // A number freed by a deleted friend comes with no unread replies:
-        // only offline friends are deleted, and going offline forgot them.
-        Tox_Err_Friend_Add error = TOX_ERR_FRIEND_ADD_OK;
-        tox_friend_add_norequest(tox, public_key, &error);
-        if (error != TOX_ERR_FRIEND_ADD_OK) {
-            std::fprintf(stderr, "tox_friend_add_norequest failed (error %d)\n", static_cast<int>(error));
-        }
+    const FriendClock now = friend_clock_now();
+    // A declined request changes nothing, so it saves nothing either.
+    if (!make_room_for_friend(tox, public_key, max_friends, now)) {
+        return;
     }
-    save_data(tox, save_path);
+    // A number freed by a deleted friend comes with no unread replies:
+    // only offline friends are deleted, and going offline forgot them.
+    Tox_Err_Friend_Add error = TOX_ERR_FRIEND_ADD_OK;
+    const std::uint32_t added = tox_friend_add_norequest(tox, public_key, &error);
+    if (error != TOX_ERR_FRIEND_ADD_OK) {
+        std::fprintf(stderr, "tox_friend_add_norequest failed (error %d)\n", static_cast<int>(error));
+    } else {
+        note_friend_added(added, now.monotonic);
+    }
+    request_save();
 }
 
 void on_friend_message(Tox *tox, std::uint32_t friend_number, Tox_Message_Type type, const std::uint8_t *message,

@@ -8,6 +8,7 @@
 #include "groups/registry.hpp"
 #include "runtime/maintenance.hpp"
 #include "storage/save_data.hpp"
+#include "storage/save_schedule.hpp"
 
 namespace zorvik {
 
@@ -40,6 +41,7 @@ void run_main_loop(Tox *tox)
             sweep_empty_groups(tox);
         }
         tox_iterate(tox, nullptr);
+        save_if_due(tox, monotonic_seconds());
         usleep(tox_iteration_interval(tox) * 1000);
     }
 }

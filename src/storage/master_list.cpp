@@ -31,7 +31,11 @@ bool master_line_matches(const char *line, const std::uint8_t *public_key)
     return parse_public_key(line, key) && std::memcmp(key, public_key, sizeof key) == 0;
 }
 
-bool is_master(const Tox *tox, std::uint32_t friend_number)
+namespace {
+
+// Opens the list for reading; null when there is none to read, after
+// creating a missing one empty or warning that it cannot be read.
+std::FILE *open_master_list()
 {
     struct stat status {};
     if (stat(master_list_path, &status) == -1) {
@@ -42,7 +46,7 @@ bool is_master(const Tox *tox, std::uint32_t friend_number)
         } else {
             std::fputs("Warning: failed to create masterkeys file\n", stderr);
         }
-        return false;
+        return nullptr;
     }
 
     // A folder or a FIFO under that name cannot hold the list (and a FIFO
@@ -50,15 +54,13 @@ bool is_master(const Tox *tox, std::uint32_t friend_number)
     std::FILE *file = S_ISREG(status.st_mode) ? std::fopen(master_list_path, "r") : nullptr;
     if (file == nullptr) {
         std::fputs("Warning: failed to read masterkeys file\n", stderr);
-        return false;
     }
+    return file;
+}
 
-    std::uint8_t public_key[TOX_PUBLIC_KEY_SIZE];
-    if (!tox_friend_get_public_key(tox, friend_number, public_key, nullptr)) {
-        std::fclose(file);
-        return false;
-    }
-
+// Reads the open list to the first line naming `public_key`, and closes it.
+bool list_names_key(std::FILE *file, const std::uint8_t *public_key)
+{
     char line[line_buffer_size];
     bool found = false;
     while (!found && std::fgets(line, sizeof line, file) != nullptr) {
@@ -66,6 +68,28 @@ bool is_master(const Tox *tox, std::uint32_t friend_number)
     }
     std::fclose(file);
     return found;
+}
+
+}  // namespace
+
+bool is_master(const Tox *tox, std::uint32_t friend_number)
+{
+    std::FILE *file = open_master_list();
+    if (file == nullptr) {
+        return false;
+    }
+    std::uint8_t public_key[TOX_PUBLIC_KEY_SIZE];
+    if (!tox_friend_get_public_key(tox, friend_number, public_key, nullptr)) {
+        std::fclose(file);
+        return false;
+    }
+    return list_names_key(file, public_key);
+}
+
+bool is_master_key(const std::uint8_t *public_key)
+{
+    std::FILE *file = open_master_list();
+    return file != nullptr && list_names_key(file, public_key);
 }
 
 MasterAppend append_master_line(const char *id)

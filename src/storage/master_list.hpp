@@ -15,6 +15,10 @@ inline constexpr const char *master_list_path = "masterkeys";
 // file warns and answers false. Every failure answers false.
 bool is_master(const Tox *tox, std::uint32_t friend_number);
 
+// The same question for a public key that need not be a friend's (a friend
+// request's), with the same file handling.
+bool is_master_key(const std::uint8_t *public_key);
+
 // Outcome of append_master_line.
 enum class MasterAppend {
     added,        // the whole line is in the file
