@@ -6,9 +6,11 @@
 
 #include <tox/toxav.h>
 
+#include "base/clock.hpp"
 #include "base/text.hpp"
 #include "bot_state.hpp"
 #include "commands/handlers.hpp"
+#include "commands/invite_budget.hpp"
 #include "commands/invite_password.hpp"
 #include "commands/replies.hpp"
 #include "groups/conferences.hpp"
@@ -133,14 +135,29 @@ void handle_invite(Tox *tox, std::uint32_t friend_number, std::int32_t num_args,
         return;
     }
 
+    const std::uint64_t now = monotonic_seconds();
+    const InviteRoom room{{RoomKind::conference, conference_number}, group.serial};
+    const std::uint64_t wait = invite_wait_seconds(friend_number, room, now);
+    if (wait != 0) {
+        char reply[max_message_length];
+        std::snprintf(reply, sizeof reply, "Invitation to group %d already sent. Ask again in %u s if none arrived.",
+                      static_cast<int>(n), static_cast<unsigned>(wait));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
     Tox_Err_Conference_Invite error = TOX_ERR_CONFERENCE_INVITE_OK;
     tox_conference_invite(tox, friend_number, conference_number, &error);
     if (error != TOX_ERR_CONFERENCE_INVITE_OK) {
-        std::fprintf(stderr, "Failed to invite %s to group %d\n", name, static_cast<int>(n));
+        if (invite_log_allowed(tox, friend_number, now)) {
+            std::fprintf(stderr, "Failed to invite %s to group %d\n", name, static_cast<int>(n));
+        }
         reply_error(tox, friend_number, "Invite failed", static_cast<std::int32_t>(error));
         return;
     }
-    std::printf("Invited %s to group %d\n", name, static_cast<int>(n));
+    note_invite_sent(friend_number, room, now);
+    if (invite_log_allowed(tox, friend_number, now)) {
+        std::printf("Invited %s to group %d\n", name, static_cast<int>(n));
+    }
 }
 
 }  // namespace zorvik

@@ -11,7 +11,7 @@ namespace zorvik {
 namespace {
 
 // The log line of a refusal, written once per lock-out, window or full table.
-void log_refusal(const PasswordGate &gate, const DisplayName &name, PasswordRoom room)
+void log_refusal(const PasswordGate &gate, const DisplayName &name, Room room)
 {
     const auto minutes = static_cast<unsigned>(gate.minutes);
     const auto number = static_cast<unsigned>(room.number);
@@ -56,7 +56,7 @@ void log_refusal(const PasswordGate &gate, const DisplayName &name, PasswordRoom
 }  // namespace
 
 InvitePassword check_invite_password(Tox *tox, std::uint32_t friend_number, const DisplayName &name,
-                                     PasswordRoom room, const char *expected, const char *given)
+                                     Room room, const char *expected, const char *given)
 {
     if (expected == nullptr) {
         return InvitePassword::accepted;

@@ -22,6 +22,6 @@ enum class InvitePassword : std::uint8_t {
 // none; `given` the friend's try, or null when he typed none (not counted as
 // a guess).
 InvitePassword check_invite_password(Tox *tox, std::uint32_t friend_number, const DisplayName &name,
-                                     PasswordRoom room, const char *expected, const char *given);
+                                     Room room, const char *expected, const char *given);
 
 }  // namespace zorvik

@@ -70,7 +70,7 @@ PasswordTries *entry_to_reuse(std::uint64_t now)
     return chosen;
 }
 
-RoomTries *find_room(PasswordRoom room, std::uint64_t now)
+RoomTries *find_room(Room room, std::uint64_t now)
 {
     for (RoomTries &entry : rooms) {
         if (entry.window_end > now && entry.kind == room.kind && entry.number == room.number) {
@@ -92,7 +92,7 @@ RoomTries *free_room(std::uint64_t now)
 
 }  // namespace
 
-PasswordGate password_try_gate(const std::uint8_t *public_key, PasswordRoom room, std::uint64_t now)
+PasswordGate password_try_gate(const std::uint8_t *public_key, Room room, std::uint64_t now)
 {
     RoomTries *room_entry = find_room(room, now);
     if (room_entry != nullptr && room_entry->wrong_count >= wrong_passwords_per_room) {
@@ -137,7 +137,7 @@ PasswordGate password_try_gate(const std::uint8_t *public_key, PasswordRoom room
     return {PasswordRefusal::none, false, 0};
 }
 
-void note_wrong_password(const std::uint8_t *public_key, PasswordRoom room, std::uint64_t now)
+void note_wrong_password(const std::uint8_t *public_key, Room room, std::uint64_t now)
 {
     RoomTries *room_entry = find_room(room, now);
     if (room_entry == nullptr) {

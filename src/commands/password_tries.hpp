@@ -28,17 +28,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "commands/room.hpp"
 #include "limits.hpp"
 
 namespace zorvik {
-
-enum class RoomKind : std::uint8_t { conference, channel };
-
-// A room is a conference or a channel; each kind numbers its own.
-struct PasswordRoom {
-    RoomKind kind;
-    std::uint32_t number;
-};
 
 enum class PasswordRefusal : std::uint8_t {
     none,                // the password may be checked
@@ -55,11 +48,11 @@ struct PasswordGate {
     bool log;               // refused: the first refusal of this lock-out, window or full table
     std::uint32_t minutes;  // refused: whole minutes until tries are checked again
 };
-PasswordGate password_try_gate(const std::uint8_t *public_key, PasswordRoom room, std::uint64_t now);
+PasswordGate password_try_gate(const std::uint8_t *public_key, Room room, std::uint64_t now);
 
 // Counts a wrong password for the friend and for the room; the friend's
 // wrong_passwords_allowed-th locks him out for password_lockout_seconds.
-void note_wrong_password(const std::uint8_t *public_key, PasswordRoom room, std::uint64_t now);
+void note_wrong_password(const std::uint8_t *public_key, Room room, std::uint64_t now);
 
 // A right password: the friend's count is forgotten (the room's is not).
 void note_right_password(const std::uint8_t *public_key);

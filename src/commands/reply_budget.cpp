@@ -4,13 +4,16 @@
 #include <cstdio>
 
 #include "commands/replies.hpp"
+#include "storage/master_list.hpp"
 
 namespace zorvik {
 
 namespace {
 
 struct FriendReplies {
-    std::uint32_t unread;
+    std::uint32_t unread;            // reply lines not acknowledged
+    std::uint32_t invites_covered;   // invitations sent before the last of them
+    std::uint32_t invites_trailing;  // invitations sent after it
     bool refusal_logged;
 };
 
@@ -30,7 +33,10 @@ bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number)
     if (replies == nullptr) {
         return true;
     }
-    if (replies->unread < reply_lines_per_friend && total_unread < reply_lines_total) {
+    const std::uint32_t own = replies->unread + replies->invites_covered + replies->invites_trailing;
+    // The list is read only while the total is used up.
+    if (own < reply_lines_per_friend &&
+        (total_unread < reply_lines_total || is_master(tox, friend_number))) {
         replies->refusal_logged = false;
         return true;
     }
@@ -39,7 +45,7 @@ bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number)
         DisplayName name;
         friend_display_name(tox, friend_number, name);
         std::fprintf(stderr, "Not answering %s: %u reply lines unread by this friend, %u by all friends\n", name,
-                     static_cast<unsigned>(replies->unread), static_cast<unsigned>(total_unread));
+                     static_cast<unsigned>(own), static_cast<unsigned>(total_unread));
     }
     return false;
 }
@@ -50,15 +56,31 @@ void note_reply_sent(std::uint32_t friend_number)
     if (replies != nullptr) {
         ++replies->unread;
         ++total_unread;
+        replies->invites_covered += replies->invites_trailing;
+        replies->invites_trailing = 0;
+    }
+}
+
+void note_invite_queued(std::uint32_t friend_number)
+{
+    FriendReplies *replies = entry(friend_number);
+    if (replies != nullptr) {
+        ++replies->invites_trailing;
+        ++total_unread;
     }
 }
 
 void note_reply_read(std::uint32_t friend_number)
 {
     FriendReplies *replies = entry(friend_number);
-    if (replies != nullptr && replies->unread > 0) {
-        --replies->unread;
-        --total_unread;
+    if (replies == nullptr || replies->unread == 0) {
+        return;
+    }
+    --replies->unread;
+    --total_unread;
+    if (replies->unread == 0) {
+        total_unread -= replies->invites_covered;
+        replies->invites_covered = 0;
     }
 }
 
@@ -66,7 +88,7 @@ void forget_replies(std::uint32_t friend_number)
 {
     FriendReplies *replies = entry(friend_number);
     if (replies != nullptr) {
-        total_unread -= replies->unread;
+        total_unread -= replies->unread + replies->invites_covered + replies->invites_trailing;
         *replies = FriendReplies{};
     }
 }

@@ -1,21 +1,25 @@
-// The reply budget: reply lines handed to the library that the friend has
-// not acknowledged yet (read receipts) stay in the library's send queue, in
+// The reply budget: reply lines and invitations handed to the library that
+// the friend has not acknowledged yet stay in the library's send queue, in
 // memory, for as long as the friend does not read them. A friend who asks
-// for long answers ("info" at the conference cap is 1,004 lines) and never
-// reads them would otherwise grow the bot without bound. So:
-//  - a friend with reply_lines_per_friend or more lines unread gets no
-//    answer to a new command until he has read them;
-//  - while all friends together have reply_lines_total or more unread, no
-//    command gets an answer;
+// for long answers ("info" at the conference cap is 1,004 lines) or for
+// invitations, and never reads them, would otherwise grow the bot without
+// bound. So (numbers in src/limits.hpp):
+//  - a friend with reply_lines_per_friend or more lines and invitations
+//    unacknowledged gets no answer to a new command until he has read them;
+//  - while all friends together have reply_lines_total or more, only
+//    masters are answered (each still within his own budget), so strangers
+//    who never read cannot silence them;
 //  - each refused stretch writes one log line.
 // The check comes before a command runs, so a command runs whole or not at
 // all, and one "info" of a friend who has read his earlier answers is sent
-// whole. Unread lines stay below reply_lines_total plus one longest answer
-// (about 43 MiB of the library's queue at 1.4 KB a line), whatever the
-// number of friends. The per-friend budget leaves room for a client that
-// sends commands faster than its receipts come back; eleven friends at
-// their limit (1,024 + 1,003 lines each) still leave the total budget
-// room for everybody else.
+// whole. What strangers leave unread stays below reply_lines_total plus
+// one longest answer (about 43 MiB of the library's queue at 1.4 KB a
+// line), whatever their number.
+//
+// A read receipt acknowledges one reply line. Invitations get none, but
+// the library delivers a friend's packets in order, so once every line
+// sent to him has been acknowledged, so has every invitation sent before
+// the last of them; invitations sent after it wait for the next line.
 //
 // The counts live in a fixed table owned by this file, indexed by friend
 // number; friends numbered reply_budget_slots or higher (only an older save
@@ -42,6 +46,9 @@ bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number);
 
 // A reply line was queued for the friend.
 void note_reply_sent(std::uint32_t friend_number);
+
+// An invitation was queued for the friend.
+void note_invite_queued(std::uint32_t friend_number);
 
 // The friend acknowledged one reply line (a read receipt).
 void note_reply_read(std::uint32_t friend_number);

@@ -10,6 +10,7 @@ namespace {
 // counted: the bot founds a channel only below the cap, and the library
 // gives it the lowest free number.
 std::array<std::uint32_t, max_channels> peers_seen{};
+std::array<std::uint32_t, max_channels> serials{};
 
 }  // namespace
 
@@ -65,7 +66,13 @@ void forget_channel_peers(std::uint32_t number)
 {
     if (number < max_channels) {
         peers_seen[number] = 0;
+        ++serials[number];
     }
+}
+
+std::uint32_t channel_serial(std::uint32_t number)
+{
+    return number < max_channels ? serials[number] : 0;
 }
 
 }  // namespace zorvik

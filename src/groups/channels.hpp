@@ -39,7 +39,12 @@ void note_channel_peer_joined(std::uint32_t number, std::uint32_t peer_limit);
 // A peer left.
 void note_channel_peer_left(std::uint32_t number);
 // The bot lost every peer of the channel (it left, was disconnected, or the
-// number is new).
+// number is new). The number's serial changes too.
 void forget_channel_peers(std::uint32_t number);
+
+// Changes whenever the number's peers are forgotten, so what was remembered
+// of an earlier channel under the same number (an invitation just sent)
+// does not count for a new one.
+std::uint32_t channel_serial(std::uint32_t number);
 
 }  // namespace zorvik

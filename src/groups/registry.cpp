@@ -9,6 +9,7 @@ namespace {
 
 std::array<GroupRecord, max_conferences> slots{};
 std::int32_t scanned = 0;
+std::uint32_t last_serial = 0;
 
 // Every byte zero, padding included, as a free slot is.
 void zero_slot(GroupRecord &slot)
@@ -51,6 +52,7 @@ std::int32_t group_add(std::uint32_t conference_number, std::uint8_t kind, const
     slot.conference_number = conference_number;
     slot.in_use = 1;
     slot.kind = kind;
+    slot.serial = ++last_serial;
     store_password(slot, password);
     if (static_cast<std::int32_t>(i) >= scanned) {
         scanned = static_cast<std::int32_t>(i) + 1;

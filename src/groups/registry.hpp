@@ -41,6 +41,10 @@ struct GroupRecord {
     // friend number can pass to another friend); for the per-friend quota.
     std::uint8_t has_creator;
     std::uint8_t creator[public_key_size];
+    // Different for every registration in this run (conference numbers are
+    // reused), so what was remembered of an earlier conference under the
+    // same number (an invitation just sent) does not count for this one.
+    std::uint32_t serial;
 };
 
 // How many slots are scanned (the highest in-use slot plus one).

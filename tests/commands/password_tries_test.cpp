@@ -22,18 +22,18 @@ enum class Try {
     refused_rooms_full,  // unchecked: every place holds another room in its window
 };
 
-constexpr PasswordRoom group(std::uint32_t number)
+constexpr Room group(std::uint32_t number)
 {
     return {RoomKind::conference, number};
 }
-constexpr PasswordRoom channel(std::uint32_t number)
+constexpr Room channel(std::uint32_t number)
 {
     return {RoomKind::channel, number};
 }
 
 struct Step {
     std::uint32_t friend_id;  // 'a', 'b', ... or a number: one key each
-    PasswordRoom room;
+    Room room;
     std::uint64_t now;
     Try result;
     std::uint32_t minutes = 0;  // refused: minutes the reply names
@@ -51,7 +51,7 @@ Steps operator+(Steps first, const Steps &then)
 // trying `tries_each` wrong passwords at `now`: the first `checked` tries
 // are checked, the rest refused for the room (the first of them logged).
 struct Crowd {
-    PasswordRoom room;
+    Room room;
     std::uint64_t now;
     std::uint32_t first_id;
     std::uint32_t keys;
@@ -218,7 +218,7 @@ TEST(PasswordTries, ARoomThatFindsNoPlaceIsRefusedRatherThanUncounted)
     // until 610 s.
     Steps steps;
     for (std::uint32_t i = 0; i < max_conferences + max_channels; ++i) {
-        const PasswordRoom room = i < max_conferences ? group(i) : channel(i - max_conferences);
+        const Room room = i < max_conferences ? group(i) : channel(i - max_conferences);
         steps.push_back({1000 + i, room, 10, Try::wrong});
     }
     run_steps(steps + Steps{
