@@ -27,7 +27,7 @@ FriendReplies *entry(std::uint32_t friend_number)
 
 }  // namespace
 
-bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number)
+bool reply_budget_allows(Tox *tox, std::uint32_t friend_number)
 {
     FriendReplies *replies = entry(friend_number);
     if (replies == nullptr) {
@@ -46,6 +46,12 @@ bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number)
         friend_display_name(tox, friend_number, name);
         std::fprintf(stderr, "Not answering %s: %u reply lines unread by this friend, %u by all friends\n", name,
                      static_cast<unsigned>(own), static_cast<unsigned>(total_unread));
+        // A friend held back by invitations alone has read every line, and
+        // invitations get no receipt: one line now, once read, shows they
+        // arrived too, or he would wait until his connection dropped.
+        if (replies->unread == 0 && replies->invites_trailing != 0) {
+            reply_text(tox, friend_number, "Too many invitations on their way to you. Try again in a moment.");
+        }
     }
     return false;
 }

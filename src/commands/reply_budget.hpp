@@ -41,8 +41,9 @@ namespace zorvik {
 
 // True when a command from the friend may run and be answered now. When
 // not, writes "Not answering <name>: ..." on standard error, once per
-// refused stretch.
-bool reply_budget_allows(const Tox *tox, std::uint32_t friend_number);
+// refused stretch; a friend held back by invitations alone also gets one
+// reply line then, whose receipt releases them.
+bool reply_budget_allows(Tox *tox, std::uint32_t friend_number);
 
 // A reply line was queued for the friend.
 void note_reply_sent(std::uint32_t friend_number);

@@ -1,13 +1,16 @@
 // Friend requests and friend messages over the wire: the bot accepts the
 // peer, answers normal messages through the command table, ignores action
 // messages, and reads a message up to its first NUL byte and its 1371st byte.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "bot_suite.hpp"
+#include "limits.hpp"
 
 namespace zorvik::e2e {
 namespace {
@@ -109,6 +112,28 @@ TEST_F(FriendRequests, AcceptedFriendIsSavedAndCountedAfterARestart)
     EXPECT_EQ(banner[3], "Contacts: " + std::to_string(friends))
         << "the peer's friend request should have been accepted and saved";
     EXPECT_EQ(replies_to("help"), public_help) << "the restarted bot should answer its friend";
+}
+
+// A friend is saved as never seen when his request is accepted; once he has
+// connected, a crash must not leave him so, or the purge at the next start
+// deletes him while his client still lists the bot.
+TEST_F(FriendRequests, AFriendWhoConnectedIsKeptAfterAKill)
+{
+    ASSERT_TRUE(replace_peer());
+    EXPECT_EQ(replies_to("help"), public_help);
+    const std::vector<std::string> before = replies_to("info");
+    ASSERT_GE(before.size(), 2u);
+    int friends = -1;
+    ASSERT_EQ(std::sscanf(before[1].c_str(), "Friends: %d", &friends), 1) << before[1];
+    // Saves are coalesced: the one his connection asked for is due within
+    // this time.
+    std::this_thread::sleep_for(std::chrono::seconds(save_coalesce_seconds + 1));
+    ASSERT_TRUE(restart_bot(BotEnd::kill));
+    const std::vector<std::string> after = replies_to("info");
+    ASSERT_GE(after.size(), 2u);
+    // One more: the new peer that restart_bot brings.
+    EXPECT_EQ(after[1].rfind("Friends: " + std::to_string(friends + 1) + " (", 0), 0u)
+        << after[1] << ": the friend who talked before the kill should still be a friend";
 }
 
 }  // namespace

@@ -115,8 +115,11 @@ TEST_F(InviteCommand, BareInviteAsksForTheDefaultRoom)
     EXPECT_EQ(invite->type, TOX_CONFERENCE_TYPE_TEXT);
     expect_stdout_line(out, "Invited " + peer_name + " to group 0");
 
-    EXPECT_EQ(replies_to("invite 0"), no_reply);
-    EXPECT_TRUE(peer().wait_for_invite()) << "\"invite 0\" names room 0 as well";
+    // "invite 0" names room 0 as well, just invited: not invited again.
+    const std::vector<std::string> again = replies_to("invite 0");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].rfind("Invitation to group 0 already sent. Ask again in ", 0), 0u) << again[0];
+    EXPECT_TRUE(peer().take_invites().empty());
 }
 
 TEST_F(InviteCommand, ByNumberSendsAnInvitationThatCanBeJoined)

@@ -29,6 +29,7 @@
 
 #include "bot_process.hpp"
 #include "commands/reply_budget.hpp"
+#include "limits.hpp"
 #include "groups/conferences.hpp"
 #include "hardening_support.hpp"
 #include "test_peer.hpp"
@@ -427,13 +428,105 @@ TEST_F(MessageFlood, SeventyThousandGroupRequestsStayUnderTheCapAndLeaveTheBotRe
     EXPECT_EQ(bot_.stop(), 0) << "the bot should stop cleanly after the flood";
 }
 
+// One stranger floods "invite": first 300 times the room he was just
+// invited to, then 3,000 times round his three rooms. The same room is
+// invited once a minute (the rest are told so); invitations count in his
+// reply budget, so what he has not received cannot pile up; and they write
+// ten log lines a minute and one line saying the rest go unlogged. Memory
+// stays flat and a bystander is answered all along.
+TEST_F(MessageFlood, InviteFloodsStayWithinTheBudgetAndTheLog)
+{
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(flooder_->send("group text"));
+    }
+    std::size_t created = 0;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            for (const std::string &reply : flooder_->take_replies()) {
+                created += reply.rfind("Group chat ", 0) == 0 ? 1u : 0u;
+            }
+            return created == 3;
+        },
+        30s))
+        << bot_.describe_output();
+    const std::optional<long> before_kib = resident_kib(bot_.pid());
+    ASSERT_TRUE(before_kib.has_value());
+    const std::size_t out_from = bot_.stdout_mark();
+    const std::size_t err_from = bot_.stderr_mark();
+
+    constexpr int same_room = 300;
+    constexpr int round_robin = 3000;
+    std::size_t told_sent = 0;
+    std::size_t invites = 0;
+    const auto take = [&] {
+        for (const std::string &reply : flooder_->take_replies()) {
+            told_sent += reply.rfind("Invitation to group 0 already sent. ", 0) == 0 ? 1u : 0u;
+        }
+        invites += flooder_->take_invites().size();
+        take_watcher_replies();
+    };
+    const auto began = Clock::now();
+    for (int i = 0; i < same_room + round_robin; ++i) {
+        const int room = i < same_room ? 0 : (i - same_room + 1) % 3;
+        ASSERT_TRUE(flooder_->send("invite " + std::to_string(room)));
+        if ((i + 1) % pump_every == 0) {
+            take();
+            pump();
+        }
+        if ((i + 1) % watcher_every == 0) {
+            ASSERT_TRUE(watcher_->send("id"));
+        }
+    }
+    const long sent_ms = elapsed_ms(began);
+    ASSERT_TRUE(watcher_->send("id"));
+    const std::size_t watcher_asked = (same_room + round_robin) / watcher_every + 1;
+    EXPECT_TRUE(pump_until(
+        [&] {
+            take();
+            return watcher_answered_at_.size() >= watcher_asked;
+        },
+        60s))
+        << "the bystander should be answered through the flood: " << watcher_answered_at_.size() << " of "
+        << watcher_asked << "\n" << bot_.describe_output();
+    pump_until([] { return false; }, 3s);
+    take();
+    const std::optional<long> after_kib = resident_kib(bot_.pid());
+    ASSERT_TRUE(after_kib.has_value());
+
+    EXPECT_EQ(told_sent, static_cast<std::size_t>(same_room - 1)) << "room 0 is invited once in a minute";
+    EXPECT_GE(invites, 1u);
+    EXPECT_LE(invites, static_cast<std::size_t>(1 + round_robin));
+    const std::vector<std::string> out = bot_.stdout_lines();
+    const auto invited_lines =
+        std::count_if(out.begin() + static_cast<std::ptrdiff_t>(out_from), out.end(),
+                      [](const std::string &line) { return line.rfind("Invited Flooding Peer to group ", 0) == 0; });
+    const long minutes = elapsed_ms(began) / 60000 + 1;
+    EXPECT_GE(invited_lines, 1);
+    EXPECT_LE(invited_lines, static_cast<long>(invite_log_lines_per_minute) * (minutes + 1));
+    const std::vector<std::string> err = bot_.stderr_lines();
+    EXPECT_LE(err.size() - err_from, static_cast<std::size_t>(4 * (minutes + 1)))
+        << "the flood should write a few lines, not thousands\n" << bot_.describe_output();
+    if (resident_memory_is_meaningful) {
+        EXPECT_LT(*after_kib - *before_kib, 2 * allowed_growth_kib)
+            << "resident memory grew from " << *before_kib << " KiB to " << *after_kib << " KiB";
+    }
+    std::fprintf(stderr,
+                 "hardening: %d \"invite\" sent in %ld ms: %zu invitations received, %zu told already sent, "
+                 "%ld \"Invited\" lines, %zu lines on standard error; VmRSS %ld -> %ld KiB (%+ld KiB)\n",
+                 same_room + round_robin, sent_ms, invites, told_sent, static_cast<long>(invited_lines),
+                 err.size() - err_from, *before_kib, *after_kib, *after_kib - *before_kib);
+    EXPECT_EQ(bot_.stop(), 0) << bot_.describe_output();
+}
+
 // Three strangers ask for "info" at the conference cap (1,003 lines each)
 // over and over for 20 s, reading their messages slowly (ten "info" every
 // two seconds, when they also read). What they leave unread stays within
 // the reply budget, so the bot's memory grows by little (without the
 // budget: about 130 MB); a bystander's "id" is answered all along, and a
 // normal "info" before the flood arrives whole. ZORVIK_INFO_FLOOD_STRANGERS
-// sets another number of strangers, for measurements (docs/performance.md).
+// sets another number of strangers, for measurements (docs/performance.md):
+// from 15 on they can hold the whole total budget, and the bystander, a
+// master, is still answered.
 TEST_F(MessageFlood, InfoFloodsAtTheCapStayWithinTheReplyBudget)
 {
     const char *count_given = std::getenv("ZORVIK_INFO_FLOOD_STRANGERS");
@@ -475,7 +568,8 @@ TEST_F(MessageFlood, InfoFloodsAtTheCapStayWithinTheReplyBudget)
         },
         connect_timeout);
     ASSERT_TRUE(filled) << created << " conferences created; the strangers should connect within 90 s";
-    ASSERT_TRUE(write_file(folder_.file("masterkeys"), ""));
+    // The bystander stays a master: however many strangers hold the total
+    // budget, he is answered.
 
     constexpr std::size_t info_lines = 3 + max_conferences;
     watcher_->clear();
