@@ -68,11 +68,13 @@ inline constexpr std::size_t reply_budget_slots = tracked_friend_slots;
 // again: he is told it was sent.
 inline constexpr std::uint64_t invite_repeat_seconds = 60;
 
-// Log lines one friend's invitations may write in a minute; past it one
-// summary line stands for the rest. A stranger asking 950 times a second
-// would otherwise flood the journal (10,000 lines per 30 s by default) and
-// hide everything else.
-inline constexpr std::uint32_t invite_log_lines_per_minute = 10;
+// Log lines one friend's commands may write in a minute (invitations,
+// refused or failed "group"); past it one line stands for the rest.
+// Measured: one stranger sent 950 "invite" a second, each a log line, and
+// the journal drops lines past 10,000 per 30 s by default, so a few such
+// strangers would hide everything else. 500 friends at this rate write at
+// most 83 lines a second. Masters are not limited.
+inline constexpr std::uint32_t friend_log_lines_per_minute = 10;
 
 // ---- Passwords (commands/password_tries) ----
 

@@ -9,6 +9,7 @@
 #include "base/clock.hpp"
 #include "base/text.hpp"
 #include "bot_state.hpp"
+#include "commands/friend_log.hpp"
 #include "commands/handlers.hpp"
 #include "commands/invite_budget.hpp"
 #include "commands/invite_password.hpp"
@@ -42,12 +43,16 @@ void handle_group(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, 
 {
     DisplayName name;
     friend_display_name(tox, friend_number, name);
+    // Every line below is one a stranger can repeat at will.
+    const bool log = friend_log_allowed(tox, friend_number, monotonic_seconds());
 
     std::uint8_t creator[TOX_PUBLIC_KEY_SIZE] = {};
     tox_friend_get_public_key(tox, friend_number, creator, nullptr);
     if (groups_created_by(creator) >= max_groups_per_creator && !is_master(tox, friend_number)) {
-        std::printf("Group chat creation by %s refused: limit of %d groups per friend reached\n", name,
-                    static_cast<int>(max_groups_per_creator));
+        if (log) {
+            std::printf("Group chat creation by %s refused: limit of %d groups per friend reached\n", name,
+                        static_cast<int>(max_groups_per_creator));
+        }
         char reply[max_message_length];
         std::snprintf(reply, sizeof reply,
                       "You have %d group chats already, the most per friend. Try again once one of them has closed.",
@@ -62,8 +67,10 @@ void handle_group(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, 
         sweep_empty_groups(tox);
     }
     if (at_conference_cap(tox)) {
-        std::printf("Group chat creation by %s refused: limit of %u groups reached\n", name,
-                    static_cast<unsigned>(max_conferences));
+        if (log) {
+            std::printf("Group chat creation by %s refused: limit of %u groups reached\n", name,
+                        static_cast<unsigned>(max_conferences));
+        }
         char reply[max_message_length];
         std::snprintf(reply, sizeof reply, "Group chat limit reached (%u groups). Try again later.",
                       static_cast<unsigned>(max_conferences));
@@ -74,7 +81,9 @@ void handle_group(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, 
     const bool audio = strcasecmp(args.arg[1], "audio") == 0;
     const std::int64_t created = create_conference(tox, audio);
     if (created < 0) {
-        std::printf("Group chat creation by %s failed to initialize\n", name);
+        if (log) {
+            std::printf("Group chat creation by %s failed to initialize\n", name);
+        }
         reply_text(tox, friend_number, "Group chat instance failed to initialize.");
         return;
     }
@@ -84,7 +93,9 @@ void handle_group(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, 
     const char *suffix = "";
     if (num_args >= 2) {
         if (std::strlen(args.arg[2]) > longest_password) {
-            std::printf("Group chat creation by %s failed: Password too long\n", name);
+            if (log) {
+                std::printf("Group chat creation by %s failed: Password too long\n", name);
+            }
             reply_text(tox, friend_number, "Group chat instance failed to initialize: Password too long");
             tox_conference_delete(tox, number, nullptr);
             return;
@@ -94,13 +105,17 @@ void handle_group(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, 
     }
 
     if (group_add(number, audio ? 1 : 0, password) == -1) {
-        std::printf("Group chat creation by %s failed\n", name);
+        if (log) {
+            std::printf("Group chat creation by %s failed\n", name);
+        }
         reply_text(tox, friend_number, "Group chat creation failed");
         tox_conference_delete(tox, number, nullptr);
         return;
     }
     group_set_creator(group_find(number), creator);
-    std::printf("Group chat %d created by %s%s\n", static_cast<int>(number), name, suffix);
+    if (log) {
+        std::printf("Group chat %d created by %s%s\n", static_cast<int>(number), name, suffix);
+    }
     char reply[max_message_length];
     std::snprintf(reply, sizeof reply, "Group chat %d created%s", static_cast<int>(number), suffix);
     reply_text(tox, friend_number, reply);
@@ -130,7 +145,9 @@ void handle_invite(Tox *tox, std::uint32_t friend_number, std::int32_t num_args,
         return;
     }
     if (verdict == InvitePassword::wrong) {
-        std::fprintf(stderr, "Failed to invite %s to group %d (invalid password)\n", name, static_cast<int>(n));
+        if (friend_log_allowed(tox, friend_number, monotonic_seconds())) {
+            std::fprintf(stderr, "Failed to invite %s to group %d (invalid password)\n", name, static_cast<int>(n));
+        }
         reply_text(tox, friend_number, "Invalid password.");
         return;
     }
@@ -148,14 +165,14 @@ void handle_invite(Tox *tox, std::uint32_t friend_number, std::int32_t num_args,
     Tox_Err_Conference_Invite error = TOX_ERR_CONFERENCE_INVITE_OK;
     tox_conference_invite(tox, friend_number, conference_number, &error);
     if (error != TOX_ERR_CONFERENCE_INVITE_OK) {
-        if (invite_log_allowed(tox, friend_number, now)) {
+        if (friend_log_allowed(tox, friend_number, now)) {
             std::fprintf(stderr, "Failed to invite %s to group %d\n", name, static_cast<int>(n));
         }
         reply_error(tox, friend_number, "Invite failed", static_cast<std::int32_t>(error));
         return;
     }
     note_invite_sent(friend_number, room, now);
-    if (invite_log_allowed(tox, friend_number, now)) {
+    if (friend_log_allowed(tox, friend_number, now)) {
         std::printf("Invited %s to group %d\n", name, static_cast<int>(n));
     }
 }

@@ -1,9 +1,7 @@
 #include "commands/invite_budget.hpp"
 
 #include <array>
-#include <cstdio>
 
-#include "commands/replies.hpp"
 #include "commands/reply_budget.hpp"
 
 namespace zorvik {
@@ -14,8 +12,6 @@ struct FriendInvites {
     InviteRoom last_room;
     std::uint64_t last_sent;  // monotonic seconds; meaningful when has_sent
     bool has_sent;
-    std::uint64_t log_minute;
-    std::uint32_t log_lines;  // lines written in log_minute
 };
 
 std::array<FriendInvites, tracked_friend_slots> friends{};
@@ -48,30 +44,6 @@ void note_invite_sent(std::uint32_t friend_number, InviteRoom room, std::uint64_
         entry.last_sent = now;
         entry.has_sent = true;
     }
-}
-
-bool invite_log_allowed(const Tox *tox, std::uint32_t friend_number, std::uint64_t now)
-{
-    if (friend_number >= friends.size()) {
-        return false;
-    }
-    FriendInvites &entry = friends[friend_number];
-    if (entry.log_minute != now / 60) {
-        entry.log_minute = now / 60;
-        entry.log_lines = 0;
-    }
-    if (entry.log_lines < invite_log_lines_per_minute) {
-        ++entry.log_lines;
-        return true;
-    }
-    if (entry.log_lines == invite_log_lines_per_minute) {
-        ++entry.log_lines;
-        DisplayName name;
-        friend_display_name(tox, friend_number, name);
-        std::fprintf(stderr, "Invitations of %s: more than %u log lines this minute, the rest not logged\n", name,
-                     static_cast<unsigned>(invite_log_lines_per_minute));
-    }
-    return false;
 }
 
 void reset_invite_budget()

@@ -1,13 +1,11 @@
 // Invitations within bounds. An invitation is a packet in the library's
 // send queue like a reply line, and it is counted in the reply budget
-// (commands/reply_budget.hpp) like one. On top of that, per friend:
-//  - the same room again within invite_repeat_seconds is not invited
-//    again: the friend is told it was sent (a reply, itself budgeted);
-//  - his invitations write at most invite_log_lines_per_minute log lines
-//    a minute, then one line says the rest go unlogged that minute.
-// Numbers in src/limits.hpp. The table is owned by this file, indexed by
-// friend number; friends numbered tracked_friend_slots or higher go
-// unchecked by the repeat rule and unlogged.
+// (commands/reply_budget.hpp) like one. On top of that the same room again
+// for the same friend within invite_repeat_seconds (src/limits.hpp) is not
+// invited again: he is told it was sent (a reply, itself budgeted). Log
+// lines are bounded by commands/friend_log.hpp. The table is owned by this
+// file, indexed by friend number; friends numbered tracked_friend_slots or
+// higher go unchecked by the repeat rule.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +31,6 @@ std::uint64_t invite_wait_seconds(std::uint32_t friend_number, InviteRoom room, 
 // An invitation to `room` was queued for the friend at `now`: counted in
 // the reply budget and remembered for the repeat rule.
 void note_invite_sent(std::uint32_t friend_number, InviteRoom room, std::uint64_t now);
-
-// True when a log line about the friend's invitations may be written at
-// `now`. The first line refused in a minute is replaced by a line of its
-// own saying that further ones go unlogged until the minute is over.
-bool invite_log_allowed(const Tox *tox, std::uint32_t friend_number, std::uint64_t now);
 
 // Forgets every friend's invitations (start-up state, and tests).
 void reset_invite_budget();

@@ -502,7 +502,7 @@ TEST_F(MessageFlood, InviteFloodsStayWithinTheBudgetAndTheLog)
                       [](const std::string &line) { return line.rfind("Invited Flooding Peer to group ", 0) == 0; });
     const long minutes = elapsed_ms(began) / 60000 + 1;
     EXPECT_GE(invited_lines, 1);
-    EXPECT_LE(invited_lines, static_cast<long>(invite_log_lines_per_minute) * (minutes + 1));
+    EXPECT_LE(invited_lines, static_cast<long>(friend_log_lines_per_minute) * (minutes + 1));
     const std::vector<std::string> err = bot_.stderr_lines();
     EXPECT_LE(err.size() - err_from, static_cast<std::size_t>(4 * (minutes + 1)))
         << "the flood should write a few lines, not thousands\n" << bot_.describe_output();
