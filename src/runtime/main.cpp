@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <malloc.h>
+
 #include "bot_state.hpp"
 #include "groups/conferences.hpp"
 #include "runtime/bootstrap.hpp"
@@ -11,6 +13,14 @@
 
 int main()
 {
+    // glibc maps blocks of 128 KiB and more and unmaps them when freed, but
+    // each such free raises the threshold to the block's size, after which
+    // the library's big blocks (a channel member's connection, a stranger's
+    // buffers) come from the heap and stay resident. Fixed at 128 KiB, 100
+    // channel members cost the bot 0.6 MiB instead of 20 MiB and 500
+    // strangers who came and went 73-86 MiB instead of 117-146
+    // (docs/performance.md, "The allocator setting").
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     using namespace zorvik;
     // Standard output is usually a pipe or the journal: every log line must
     // leave the process when it is written.

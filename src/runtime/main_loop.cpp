@@ -53,6 +53,7 @@ void shut_down(Tox *tox)
         delete_all_conferences(tox);
     }
     save_data(tox, save_path);
+    release_save_buffer();
     tox_kill(tox);
 }
 

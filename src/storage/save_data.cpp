@@ -45,6 +45,22 @@ void sync_parent_directory(const char *path)
     }
 }
 
+// The save buffer, kept from one save to the next: a save-sized block
+// allocated and freed at every save is mapped afresh each time under the
+// fixed mmap threshold set in main() (measured: the maintenance pass at
+// 1,000 friends went from 1.1-1.4 to 1.65-1.9 ms of CPU), so it only grows.
+std::uint8_t *save_buffer = nullptr;
+std::size_t save_buffer_size = 0;
+
+std::uint8_t *save_buffer_of(std::size_t size)
+{
+    if (size > save_buffer_size) {
+        save_buffer = static_cast<std::uint8_t *>(realloc_or_exit(save_buffer, size));
+        save_buffer_size = size;
+    }
+    return save_buffer;
+}
+
 std::int32_t save_failed()
 {
     std::fputs("Warning: save_data failed\n", stderr);
@@ -77,10 +93,9 @@ std::int32_t save_data(const Tox *tox, const char *path)
     }
 
     const std::size_t size = tox_get_savedata_size(tox);
-    auto *buffer = static_cast<std::uint8_t *>(alloc_or_exit(size));
+    std::uint8_t *buffer = save_buffer_of(size);
     tox_get_savedata(tox, buffer);
     const bool written = write_all(fd, buffer, size) && fsync(fd) == 0;
-    std::free(buffer);
     const bool closed = close(fd) == 0;
 
     if (!written || !closed || rename(temp_path, path) != 0) {
@@ -89,6 +104,13 @@ std::int32_t save_data(const Tox *tox, const char *path)
     }
     sync_parent_directory(path);
     return 0;
+}
+
+void release_save_buffer()
+{
+    std::free(save_buffer);
+    save_buffer = nullptr;
+    save_buffer_size = 0;
 }
 
 void remove_stale_save_temp(const char *path)

@@ -21,6 +21,10 @@ inline constexpr const char *save_path = "zorvik_save";
 // created.
 std::int32_t save_data(const Tox *tox, const char *path);
 
+// Frees the buffer that saves keep from one to the next (at exit; a later
+// save allocates it again).
+void release_save_buffer();
+
 // Removes a temporary file left behind by a save that was killed mid-write.
 void remove_stale_save_temp(const char *path);
 
