@@ -71,10 +71,10 @@ inline constexpr std::uint64_t invite_repeat_seconds = 60;
 // Log lines one friend's commands may write in a minute (invitations,
 // refused or failed "group"); past it one line stands for the rest.
 // Measured: one stranger sent 950 "invite" a second, each a log line, and
-// the journal drops lines past 10,000 per 30 s by default, so a few such
-// strangers would hide everything else. 500 friends at this rate write at
-// most 83 lines a second. Masters are not limited.
-inline constexpr std::uint32_t friend_log_lines_per_minute = 10;
+// the journal drops lines past 10,000 per 30 s (333 a second) by default,
+// so a few such strangers would hide everything else. 500 friends at this
+// rate write at most 250 lines a second. Masters are not limited.
+inline constexpr std::uint32_t friend_log_lines_per_minute = 30;
 
 // ---- Passwords (commands/password_tries) ----
 

@@ -431,8 +431,8 @@ TEST_F(MessageFlood, SeventyThousandGroupRequestsStayUnderTheCapAndLeaveTheBotRe
 // One stranger floods "invite": first 300 times the room he was just
 // invited to, then 3,000 times round his three rooms. The same room is
 // invited once a minute (the rest are told so); invitations count in his
-// reply budget, so what he has not received cannot pile up; and they write
-// ten log lines a minute and one line saying the rest go unlogged. Memory
+// reply budget, so what he has not received cannot pile up; and his lines
+// in the log are 30 a minute, then one saying the rest go unlogged. Memory
 // stays flat and a bystander is answered all along.
 TEST_F(MessageFlood, InviteFloodsStayWithinTheBudgetAndTheLog)
 {

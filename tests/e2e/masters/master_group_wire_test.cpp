@@ -90,6 +90,11 @@ TEST_F(PasswdCommand, SetsAndClearsThePasswordThatInviteAsksFor)
         if (replies == one("Invalid password.")) {
             return false;
         }
+        // Past the password, the room is invited once a minute; a repeat is
+        // answered instead.
+        if (replies.size() == 1 && replies[0].rfind("Invitation to group " + n + " already sent. ", 0) == 0) {
+            return true;
+        }
         EXPECT_EQ(replies, no_reply) << "\"invite " << n << password << "\"";
         EXPECT_TRUE(peer().wait_for_invite()) << "no invitation after \"invite " << n << password << "\"";
         return true;
