@@ -357,11 +357,11 @@ TEST_F(NonMaster, GetsInvalidCommandForEveryMasterCommandAndChangesNothing)
     EXPECT_EQ(profile_after.status, profile_before.status);
     EXPECT_TRUE(peer().take_conference_messages().empty()) << "no conference message should have been sent";
     EXPECT_TRUE(peer().take_conference_titles().empty()) << "no title should have been set";
-    // The peer is in room 0 already, so the library drops the invitation on
-    // its side; the bot's log shows that it was sent.
-    const std::size_t invite_from = stdout_mark();
-    EXPECT_EQ(replies_to("invite"), no_reply) << "the default room should still be 0, without a password";
-    expect_stdout_line(invite_from, "Invited " + peer_name + " to group 0");
+    // Room 0 was invited to a moment ago: the answer names it, so the
+    // default room is still 0, and without a password.
+    const std::vector<std::string> again = replies_to("invite");
+    ASSERT_EQ(again.size(), 1u) << ::testing::PrintToString(again);
+    EXPECT_EQ(again[0].rfind("Invitation to group 0 already sent. ", 0), 0u) << again[0];
 
     start_from_known_state();
     peer().leave_conference(*joined);
