@@ -22,6 +22,15 @@
 //                          ones stay. At every step: the target's resident
 //                          memory, idle CPU, "id" round trips and (for the
 //                          bot) the friends in its save.
+//   bench_client crowd --kind lately --save FILE --steps N
+//                          the bot starts on FILE (friends seen lately, from
+//                          bench_make_save --last-online-ago), then N
+//                          strangers arrive one every --every-ms, each sends
+//                          a friend request and ends 2 s after its friend
+//                          connection or at --connect-timeout. Then: the
+//                          saved friends the bot dropped, the strangers that
+//                          connected, the saves it wrote, its bytes written
+//                          and its memory.
 //   bench_client channels  (built only where the library has channels,
 //                          libtoxcore 0.2.19 on) the client, a master of the
 //                          bot, founds channels in steps up to each of
@@ -57,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,11 +112,12 @@ struct Options {
     int info_repeats = 5;
     bool keep_scratch = false;
     // crowd mode
-    std::string kind = "gone";  // never, gone or online
+    std::string kind = "gone";  // never, gone, online or lately
     std::vector<int> steps = {100, 500, 1000};
     bool steps_given = false;
     int batch = 60;
     int settle_seconds = 10;
+    int every_ms = 1000;  // lately: one stranger arrives this often
     bool burst_arrivals = false;  // compare: print when the burst's replies came
     bool echo_baseline = false;  // scale: measure the echo peer on the same save too
     // channels mode
@@ -833,14 +844,14 @@ int run_scale(const Options &options)
 
 // ------------------------------------------------------------------ crowd
 
-// The number of friends in a save-data file, read by an instance that
-// neither binds a UDP port nor knows a relay, so it sends nothing; -1 when
-// the file cannot be read or loaded.
-long friends_in_save(const std::string &path)
+// The public keys (hexadecimal) of the friends in a save-data file, read by
+// an instance that neither binds a UDP port nor knows a relay, so it sends
+// nothing; nothing when the file cannot be read or loaded.
+std::optional<std::vector<std::string>> friend_keys_in_save(const std::string &path)
 {
     const std::string bytes = zorvik::test::read_file(path);
     if (bytes.empty()) {
-        return -1;
+        return std::nullopt;
     }
     Tox_Options *options = tox_options_new(nullptr);
     tox_options_set_udp_enabled(options, false);
@@ -850,11 +861,26 @@ long friends_in_save(const std::string &path)
     Tox *tox = tox_new(options, nullptr);
     tox_options_free(options);
     if (tox == nullptr) {
-        return -1;
+        return std::nullopt;
     }
-    const auto count = static_cast<long>(tox_self_get_friend_list_size(tox));
+    std::vector<std::uint32_t> numbers(tox_self_get_friend_list_size(tox));
+    tox_self_get_friend_list(tox, numbers.data());
+    std::vector<std::string> keys;
+    for (const std::uint32_t number : numbers) {
+        std::uint8_t key[TOX_PUBLIC_KEY_SIZE];
+        if (tox_friend_get_public_key(tox, number, key, nullptr)) {
+            keys.push_back(bench::to_hex(key, sizeof key));
+        }
+    }
     tox_kill(tox);
-    return count;
+    return keys;
+}
+
+// The number of friends in a save-data file; -1 when it cannot be read.
+long friends_in_save(const std::string &path)
+{
+    const auto keys = friend_keys_in_save(path);
+    return keys ? static_cast<long>(keys->size()) : -1;
 }
 
 long file_kib(const std::string &path)
@@ -1086,10 +1112,227 @@ bool crowd_arriving(const Options &options, bool bot, std::vector<CrowdReading> 
     return true;
 }
 
+// Counts the saves the bot writes: each is written to a new temporary file
+// and renamed over zorvik_save, and inotify reports every rename into the
+// folder (the kernel queues the events, so none is missed between two
+// looks). The kernel merges an event into the last one queued when they
+// are alike, which two renames in a row would be; the creation of the
+// temporary file between them keeps each rename an event of its own.
+class SaveCounter {
+public:
+    explicit SaveCounter(const std::string &folder)
+    {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SaveCounter()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    SaveCounter(const SaveCounter &) = delete;
+    SaveCounter &operator=(const SaveCounter &) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+
+    // Reads the events queued so far; returns the saves counted in all.
+    int poll()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while (fd_ >= 0 && (length = read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 &&
+                    std::strcmp(event->name, "zorvik_save") == 0) {
+                    ++saves_;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return saves_;
+    }
+
+private:
+    int fd_ = -1;
+    int saves_ = 0;
+};
+
+// One field ("write_bytes: ", "wchar: ") of /proc/<pid>/io; -1 when
+// unreadable.
+long long proc_io(pid_t pid, const char *field)
+{
+    std::FILE *io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+    if (io == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long long value = -1;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, io) != nullptr) {
+        if (std::strncmp(line, field, length) == 0) {
+            value = std::strtoll(line + length, nullptr, 10);
+        }
+    }
+    std::fclose(io);
+    return value;
+}
+
+// "lately": the bot starts on --save (friends seen lately, offline); the
+// client does not befriend it (at the limit it would be one more request)
+// and only carries the strangers. One stranger arrives every --every-ms;
+// each sends a friend request and ends 2 s after its friend connection or
+// at --connect-timeout. When the last has ended, after --settle seconds,
+// the bot's memory and /proc/<pid>/io are read and it is stopped (SIGINT,
+// which saves once more); its final save is compared with the one it
+// started on.
+int crowd_lately(const Options &options)
+{
+    if (options.save.empty() || options.steps.size() != 1) {
+        std::fputs("bench_client crowd --kind lately: needs --save FILE and one --steps N (the bot only)\n", stderr);
+        return 2;
+    }
+    const auto original = friend_keys_in_save(options.save);
+    if (!original) {
+        std::fprintf(stderr, "cannot read the friends of %s\n", options.save.c_str());
+        return 1;
+    }
+    ScratchFolder scratch("zorvik-bench-lately-", options.keep_scratch);
+    if (!copy_file(options.save, scratch.path + "/zorvik_save")) {
+        return 1;
+    }
+    SaveCounter saves(scratch.path);
+    if (!saves.ok()) {
+        std::fputs("inotify is not available\n", stderr);
+        return 1;
+    }
+    Client client(options.client_sleep_us);
+    bench::Child child;
+    if (!child.start(options.bot, {}, scratch.path, scratch.path + "/stderr.log")) {
+        return 1;
+    }
+    client.watch(&child);
+    const std::string id_line = child.wait_for_line("ID: ", 60000);
+    std::uint8_t target[TOX_ADDRESS_SIZE];
+    if (id_line.size() < 4 + 2 * TOX_ADDRESS_SIZE || !bench::from_hex(id_line.substr(4), target, sizeof target)) {
+        std::fputs("no ID line from the bot\n", stderr);
+        return 1;
+    }
+    client.run_for(2.0);
+    const long rss_start_kib = bench::resident_kib(child.pid());
+
+    struct Stranger {
+        Tox *tox;
+        Clock::time_point arrived;
+        std::optional<Clock::time_point> connected;
+    };
+    std::vector<Stranger> present;
+    std::vector<Tox *> crowd;  // the same instances, for the client to iterate
+    client.carry(&crowd);
+    const int count = options.steps.front();
+    int arrived = 0;
+    int connected = 0;
+    std::vector<double> connect_s;
+    const auto started = Clock::now();
+    auto next_arrival = started;
+    while (arrived < count || !present.empty()) {
+        if (arrived < count && Clock::now() >= next_arrival) {
+            Tox *stranger = new_stranger(static_cast<std::uint16_t>(20000 + arrived), client.tox());
+            if (stranger == nullptr) {
+                std::fprintf(stderr, "stranger %d: tox_new failed\n", arrived);
+                return 1;
+            }
+            static const char hello[] = "hello";
+            tox_friend_add(stranger, target, reinterpret_cast<const std::uint8_t *>(hello), sizeof hello - 1,
+                           nullptr);
+            present.push_back(Stranger{stranger, Clock::now(), std::nullopt});
+            ++arrived;
+            next_arrival += std::chrono::milliseconds(options.every_ms);
+        }
+        for (auto it = present.begin(); it != present.end();) {
+            const auto now = Clock::now();
+            if (!it->connected && tox_friend_get_connection_status(it->tox, 0, nullptr) != TOX_CONNECTION_NONE) {
+                it->connected = now;
+                ++connected;
+                connect_s.push_back(bench::elapsed_ms(it->arrived, now) / 1000.0);
+            }
+            const bool done = it->connected ? now - *it->connected >= std::chrono::seconds(2)
+                                            : now - it->arrived >= std::chrono::seconds(options.connect_timeout_s);
+            if (done) {
+                tox_kill(it->tox);
+                it = present.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        crowd.clear();
+        for (const Stranger &s : present) {
+            crowd.push_back(s.tox);
+        }
+        client.step();
+        saves.poll();
+    }
+    client.carry(nullptr);
+    const double crowd_s = bench::elapsed_ms(started, Clock::now()) / 1000.0;
+    client.run_for(options.settle_seconds);
+    const long rss_kib = bench::resident_kib(child.pid());
+    const long hwm_kib = peak_kib(child.pid());
+    const long long write_bytes = proc_io(child.pid(), "write_bytes: ");
+    const long long wchar = proc_io(child.pid(), "wchar: ");
+    const int saves_running = saves.poll();
+    const double run_s = bench::elapsed_ms(started, Clock::now()) / 1000.0;
+    const int status = child.stop(30000);
+    client.watch(nullptr);
+    const int saves_in_all = saves.poll();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the bot did not exit cleanly after SIGINT (wait status %d)\n", status);
+    }
+
+    const auto final_keys = friend_keys_in_save(scratch.path + "/zorvik_save");
+    if (!final_keys) {
+        std::fputs("cannot read the bot's final save\n", stderr);
+        return 1;
+    }
+    std::size_t kept = 0;
+    for (const std::string &key : *original) {
+        kept += std::find(final_keys->begin(), final_keys->end(), key) != final_keys->end() ? 1U : 0U;
+    }
+    const std::size_t stdout_lines =
+        static_cast<std::size_t>(std::count(child.all_output().begin(), child.all_output().end(), '\n'));
+    const std::string err = zorvik::test::read_file(scratch.path + "/stderr.log");
+    const auto stderr_lines = static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n'));
+    const bench::Summary connect = bench::summarize(connect_s);
+    if (options.keep_scratch) {
+        zorvik::test::write_file(scratch.path + "/stdout.log", child.all_output());
+    }
+
+    std::printf("bench_client crowd: kind lately, save %s (%zu friends), %d strangers one every %d ms, "
+                "%d s connect time-out, %d s settle\n",
+                options.save.c_str(), original->size(), count, options.every_ms, options.connect_timeout_s,
+                options.settle_seconds);
+    std::printf("| saved friends dropped | strangers connected (s to connect: median, max) | friends in the final save "
+                "| saves while running (+ at the stop) | save KiB | write_bytes MiB | wchar MiB | VmRSS start MiB | "
+                "VmRSS MiB | VmHWM MiB | stdout / stderr lines | s (crowd, run) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| %zu of %zu | %d of %d (%.1f, %.1f) | %zu | %d (+%d) | %ld | %.2f | %.2f | %.1f | %.1f | %.1f | "
+                "%zu / %zu | %.0f, %.0f |\n",
+                original->size() - kept, original->size(), connected, count, connect.median, connect.max,
+                final_keys->size(), saves_running, saves_in_all - saves_running,
+                file_kib(scratch.path + "/zorvik_save"), static_cast<double>(write_bytes) / 1048576.0,
+                static_cast<double>(wchar) / 1048576.0, to_mib(rss_start_kib), to_mib(rss_kib), to_mib(hwm_kib),
+                stdout_lines, stderr_lines, crowd_s, run_s);
+    scratch.succeeded();
+    return 0;
+}
+
 int run_crowd(const Options &options)
 {
-    if (options.kind != "never" && options.kind != "gone" && options.kind != "online") {
-        std::fputs("bench_client crowd: --kind is never, gone or online\n", stderr);
+    if (options.kind != "never" && options.kind != "gone" && options.kind != "online" && options.kind != "lately") {
+        std::fputs("bench_client crowd: --kind is never, gone, online or lately\n", stderr);
         return 2;
     }
     // Every stranger holds a socket or more.
@@ -1097,6 +1340,9 @@ int run_crowd(const Options &options)
     if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
         files.rlim_cur = files.rlim_max;
         setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (options.kind == "lately") {
+        return crowd_lately(options);
     }
     std::printf("bench_client crowd: kind %s, batches of %d, %d s settle, %d s idle\n", options.kind.c_str(),
                 options.batch, options.settle_seconds, options.idle_seconds);
@@ -1559,6 +1805,10 @@ void usage()
                "       bench_client crowd [--kind never|gone|online] [--steps 100,500,1000] [--batch N]\n"
                "                            [--target bot|echo] [--settle S] [--idle S]\n"
                "                            (strangers who befriend the target; its memory and idle CPU at each step)\n"
+               "       bench_client crowd --kind lately --save FILE --steps N [--bot PATH] [--every-ms MS]\n"
+               "                            [--connect-timeout S] [--settle S]\n"
+               "                            (N strangers who connect once against a bot on FILE: friends dropped,\n"
+               "                            saves, bytes written, memory)\n"
 #if ZORVIK_CHANNELS
                "       bench_client channels [--steps 1,5,10] [--members 0,25,50,100] [--batch N]\n"
                "                            [--channel-kind public|private] [--no-restart] [--member-every-us U]\n"
@@ -1687,6 +1937,10 @@ int main(int argc, char **argv)
             int_option(1, 1000, &options.batch);
         } else if (arg == "--settle") {
             int_option(0, 3600, &options.settle_seconds);
+        } else if (arg == "--every-ms") {
+            int_option(0, 3600000, &options.every_ms);
+        } else if (arg == "--connect-timeout") {
+            int_option(1, 3600, &options.connect_timeout_s);
         } else if (arg == "--target" && has_value) {
             const std::string target = argv[++i];
             if (target != "bot" && target != "echo") {

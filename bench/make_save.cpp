@@ -1,9 +1,11 @@
 // bench_make_save: writes a save-data file for the bot with a new identity
 // and N friends of random public keys, for start-up and scale measurements.
 // By default every friend's last-online time is now, so the bot's purge
-// keeps them (as it keeps friends of a running bot); --never-seen leaves it
-// at 0, and the bot's first purge then deletes them all.
-// Usage: bench_make_save N OUTPUT [--never-seen] [--seed S]
+// keeps them (as it keeps friends of a running bot); --last-online-ago S
+// sets it to S seconds before now (a day, say: friends seen lately, kept by
+// the purge but offline); --never-seen leaves it at 0, and the bot's first
+// purge then deletes them all.
+// Usage: bench_make_save N OUTPUT [--never-seen | --last-online-ago S] [--seed S]
 // Creates Tox instances: run it inside scripts/netns-run.
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +19,7 @@ int main(int argc, char **argv)
 {
     bench::require_private_namespace("bench_make_save");
     if (argc < 3) {
-        std::fputs("usage: bench_make_save N OUTPUT [--never-seen] [--seed S]\n", stderr);
+        std::fputs("usage: bench_make_save N OUTPUT [--never-seen | --last-online-ago S] [--seed S]\n", stderr);
         return 2;
     }
     char *end = nullptr;
@@ -28,10 +30,13 @@ int main(int argc, char **argv)
     }
     const std::string output = argv[2];
     bool never_seen = false;
+    std::uint64_t ago = 0;
     std::uint64_t seed = 1;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--never-seen") == 0) {
             never_seen = true;
+        } else if (std::strcmp(argv[i], "--last-online-ago") == 0 && i + 1 < argc) {
+            ago = std::strtoull(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 10);
         } else {
@@ -40,7 +45,12 @@ int main(int argc, char **argv)
         }
     }
 
-    const std::uint64_t last_seen = never_seen ? 0 : static_cast<std::uint64_t>(std::time(nullptr));
+    const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+    if (ago >= now) {
+        std::fputs("bench_make_save: --last-online-ago must be less than the seconds since 1970\n", stderr);
+        return 2;
+    }
+    const std::uint64_t last_seen = never_seen ? 0 : now - ago;
     const std::vector<std::uint8_t> save = bench::make_save_with_friends(friends, last_seen, seed);
     if (save.empty()) {
         return 1;
