@@ -1,7 +1,9 @@
 // Channels: "channel" founds one, and "#n" in place of a conference number
 // sends "invite", "title", "passwd", "gmessage" and "leave" here. Every
 // change a channel goes through is saved at once: the save data is where
-// the library keeps channels, their founder keys among them.
+// the library keeps channels, their founder keys among them. A founding
+// that cannot be saved is undone; a topic, password or leave that cannot
+// be saved stays done (the library has applied it), and the master is told.
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -72,9 +74,11 @@ const char *read_password_after_name(std::int32_t num_args, const CommandArgs &a
     return length != 0 ? word : nullptr;
 }
 
-void save_channels(Tox *tox)
+// True when the save data, and with it every channel, is on disk; a
+// failure has been warned about by save_data.
+bool save_channels(const Tox *tox)
 {
-    save_data(tox, save_path);
+    return save_data(tox, save_path) == 0;
 }
 
 // Invites the sender; on failure he is told why. Logs either way.
@@ -180,7 +184,16 @@ void handle_channel(Tox *tox, std::uint32_t friend_number, std::int32_t num_args
         reply_error(tox, friend_number, "Channel creation failed", code);
         return;
     }
-    save_channels(tox);
+    if (!save_channels(tox)) {
+        // A channel that is not on disk vanishes at an abnormal stop, its
+        // founder keys with it, and leaves its members in a channel nobody
+        // can manage: it is left before anyone joins.
+        tox_group_leave(tox, number, nullptr, 0, nullptr);
+        forget_channel_peers(number);
+        std::fprintf(stderr, "Channel creation by %s undone: the channel could not be saved\n", name);
+        reply_text(tox, friend_number, "Channel creation failed: it could not be saved (disk full?)");
+        return;
+    }
 
     const char *kind = is_public ? "public" : "private";
     const char *protection = password != nullptr ? ", password protected" : "";
@@ -266,9 +279,18 @@ void handle_channel_title(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         reply_error(tox, friend_number, "Failed to set topic", static_cast<std::int32_t>(error));
         return;
     }
-    save_channels(tox);
-    reply_text(tox, friend_number, "Channel topic set");
     std::printf("%s set channel #%u topic to %s\n", name, static_cast<unsigned>(number), topic);
+    if (!save_channels(tox)) {
+        std::fprintf(stderr,
+                     "Channel #%u topic set by %s could not be saved: it may be lost if the bot stops before a "
+                     "later save succeeds\n",
+                     static_cast<unsigned>(number), name);
+        reply_text(tox, friend_number,
+                   "Channel topic set, but it could not be saved (disk full?): it may be lost if I stop before a "
+                   "later save succeeds");
+        return;
+    }
+    reply_text(tox, friend_number, "Channel topic set");
 }
 
 void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args)
@@ -290,16 +312,26 @@ void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t n
         reply_error(tox, friend_number, "Failed to set password", static_cast<std::int32_t>(error));
         return;
     }
-    save_channels(tox);
     DisplayName name;
     friend_display_name(tox, friend_number, name);
     if (password == nullptr) {
-        reply_text(tox, friend_number, "No password set");
         std::printf("No password set for channel #%u by %s\n", static_cast<unsigned>(number), name);
+    } else {
+        std::printf("Password for channel #%u set by %s\n", static_cast<unsigned>(number), name);
+    }
+    if (!save_channels(tox)) {
+        std::fprintf(stderr,
+                     "Channel #%u password change by %s could not be saved: the old password may come back if "
+                     "the bot stops before a later save succeeds\n",
+                     static_cast<unsigned>(number), name);
+        reply_text(tox, friend_number,
+                   password == nullptr ? "No password set, but it could not be saved (disk full?): the old "
+                                         "password may come back if I stop before a later save succeeds"
+                                       : "Password set, but it could not be saved (disk full?): the old password "
+                                         "may come back if I stop before a later save succeeds");
         return;
     }
-    reply_text(tox, friend_number, "Password set");
-    std::printf("Password for channel #%u set by %s\n", static_cast<unsigned>(number), name);
+    reply_text(tox, friend_number, password == nullptr ? "No password set" : "Password set");
 }
 
 void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args)
@@ -344,12 +376,22 @@ void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         return;
     }
     forget_channel_peers(number);
-    save_channels(tox);
     DisplayName name;
     friend_display_name(tox, friend_number, name);
     std::printf("Left channel #%u (%s)\n", static_cast<unsigned>(number), name);
     char reply[max_message_length];
-    if (founder) {
+    if (!save_channels(tox)) {
+        // The last save still holds the channel: a bot that stops before its
+        // next save succeeds is back in it on its next start.
+        std::fprintf(stderr,
+                     "Leaving channel #%u (%s) could not be saved: the bot may be back in it if it stops "
+                     "before a later save succeeds\n",
+                     static_cast<unsigned>(number), name);
+        std::snprintf(reply, sizeof reply,
+                      "Left channel #%u, but this could not be saved (disk full?): I may be back in the channel "
+                      "if I stop before a later save succeeds",
+                      static_cast<unsigned>(number));
+    } else if (founder) {
         std::snprintf(reply, sizeof reply,
                       "Left channel #%u. Its founder keys are gone for good: nobody can change its topic, "
                       "password or moderators any more.",
@@ -389,7 +431,13 @@ void reply_channel_lines(Tox *tox, std::uint32_t friend_number)
         const int length = std::snprintf(line, sizeof line, "Channel #%u | %s | peers: %u | Name: %s | Topic: %s",
                                          static_cast<unsigned>(number), is_public ? "Public" : "Private", peers,
                                          channel_name, topic[0] != '\0' ? topic : "None");
-        if (is_public && length > 0) {
+        // A protected channel's chat ID stays out of the line: the library
+        // checks the password of a join by ID itself, with no lock-out and
+        // nothing in the bot's log, so anyone with the ID could guess freely.
+        Tox_Err_Group_State_Query password_error = TOX_ERR_GROUP_STATE_QUERY_OK;
+        const bool open = tox_group_get_password_size(tox, number, &password_error) == 0 &&
+                          password_error == TOX_ERR_GROUP_STATE_QUERY_OK;
+        if (is_public && open && length > 0) {
             std::uint8_t chat_id[channel_id_size] = {};
             tox_group_get_chat_id(tox, number, chat_id, nullptr);
             char chat_id_text[2 * channel_id_size + 1];

@@ -94,7 +94,12 @@ void handle_info(Tox *tox, std::uint32_t friend_number, std::int32_t, const Comm
     }
 
     const NumberList chats = fetch_conference_list(tox);
-    if (chats.count == 0) {
+    // The line means no room of either kind: channels are listed below.
+    std::size_t rooms = chats.count;
+#if ZORVIK_CHANNELS
+    rooms += tox_group_get_number_groups(tox);
+#endif
+    if (rooms == 0) {
         if (!reply_text(tox, friend_number, "No active groupchats")) {
             return;
         }

@@ -1,10 +1,16 @@
 // Channels over the wire: a master founds them, friends and strangers join
 // them, the bot's commands reach their members, every bound is refused
-// before the library sees it, and a killed bot keeps them.
+// before the library sees it, a change that cannot be saved is undone or
+// reported, and a killed bot keeps them.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bot_suite.hpp"
 
@@ -117,6 +123,43 @@ protected:
         return false;
     }
 
+    // The lines of "info" after the three about the bot itself: its rooms.
+    static std::vector<std::string> info_rooms()
+    {
+        std::vector<std::string> info = replies_to("info");
+        info.erase(info.begin(), info.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(3, info.size())));
+        return info;
+    }
+};
+
+// While it lives, the running bot cannot write a byte to any file, so each
+// of its saves fails as on a full disk: its soft file-size limit is 0, set
+// from outside with prlimit (the bot ignores SIGXFSZ, so the write fails
+// with EFBIG), the limit the fsize launcher sets at a start. The shared bot
+// and its peer need no restart for it.
+class SavesFail {
+public:
+    explicit SavesFail(pid_t pid) : pid_(pid)
+    {
+        if (prlimit(pid_, RLIMIT_FSIZE, nullptr, &old_) == 0) {
+            const rlimit none{0, old_.rlim_max};
+            set_ = prlimit(pid_, RLIMIT_FSIZE, &none, nullptr) == 0;
+        }
+    }
+    ~SavesFail()
+    {
+        if (set_) {
+            prlimit(pid_, RLIMIT_FSIZE, &old_, nullptr);
+        }
+    }
+    SavesFail(const SavesFail &) = delete;
+    SavesFail &operator=(const SavesFail &) = delete;
+    bool ok() const { return set_; }
+
+private:
+    pid_t pid_;
+    rlimit old_{};
+    bool set_ = false;
 };
 
 // Keeps a member going while it lives: declared after the member, so the
@@ -151,6 +194,9 @@ TEST_F(Channels, FoundedChannelsTakeFriendsAndStrangersAndCarryTopicPasswordAndM
     EXPECT_EQ(message->text, "hi there");
     expect_reply("passwd #" + std::to_string(lobby->number) + " door", "Password set");
     EXPECT_TRUE(peer().iterate_until([&] { return peer().channel_password(*in_lobby) == "door"; }, 20s));
+    // Behind a password its chat ID leaves "info": a join by ID meets only
+    // the library's check, with no lock-out.
+    EXPECT_TRUE(wait_for_info_line(info_line(lobby->number, "Public", 2, "Lobby", "Hello all")));
     expect_reply("passwd #" + std::to_string(lobby->number), "No password set");
 
     // A private channel behind a password: the invitation without it fails,
@@ -224,6 +270,61 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
     EXPECT_TRUE(wait_for_info_line(info_line(room->number, "Private", 1, "Room", "None")));
 }
 
+// A change that cannot be saved: a founding is undone (the channel left,
+// no invitation), a topic, a password and a leave stay made and say they
+// are unsaved. "info" says there is no room only when there is neither a
+// conference nor a channel.
+TEST_F(Channels, ChangesThatCannotBeSavedAreUndoneOrReported)
+{
+    const std::optional<Founded> room = found("channel private \"Room\"");
+    ASSERT_TRUE(room);
+    const std::string n = std::to_string(room->number);
+    EXPECT_EQ(info_rooms(), one(info_line(room->number, "Private", 1, "Room", "None")));
+
+    const SavesFail full(bot().pid());
+    ASSERT_TRUE(full.ok()) << "prlimit: " << std::strerror(errno);
+    const std::string who = " by " + peer_name + " could not be saved: ";
+    struct Case {
+        std::string command;
+        std::string reply;
+        std::string log;  // on standard error
+    };
+    const std::vector<Case> cases = {
+        {"channel public \"Lost\"", "Channel creation failed: it could not be saved (disk full?)",
+         "Channel creation by " + peer_name + " undone: the channel could not be saved"},
+        {"title #" + n + " \"Unsaved\"",
+         "Channel topic set, but it could not be saved (disk full?): it may be lost if I stop before a later save "
+         "succeeds",
+         "Channel #" + n + " topic set" + who + "it may be lost if the bot stops before a later save succeeds"},
+        {"passwd #" + n + " pw",
+         "Password set, but it could not be saved (disk full?): the old password may come back if I stop before a "
+         "later save succeeds",
+         "Channel #" + n + " password change" + who +
+             "the old password may come back if the bot stops before a later save succeeds"},
+        {"passwd #" + n,
+         "No password set, but it could not be saved (disk full?): the old password may come back if I stop before "
+         "a later save succeeds",
+         "Channel #" + n + " password change" + who +
+             "the old password may come back if the bot stops before a later save succeeds"},
+        {"leave #" + n,
+         "Left channel #" + n +
+             ", but this could not be saved (disk full?): I may be back in the channel if I stop before a later "
+             "save succeeds",
+         "Leaving channel #" + n + " (" + peer_name +
+             ") could not be saved: the bot may be back in it if it stops before a later save succeeds"},
+    };
+    for (const Case &c : cases) {
+        const std::size_t from = stderr_mark();
+        expect_reply(c.command, c.reply);
+        expect_stderr_line(from, c.log);
+    }
+    // An invitation would have come before the replies that follow it.
+    for (const ChannelInvite &invite : peer().take_channel_invites()) {
+        EXPECT_NE(invite.name, "Lost") << "an unsaved channel was offered";
+    }
+    EXPECT_EQ(info_rooms(), one("No active groupchats"));
+}
+
 TEST_F(Channels, TheTenthIsTheLast)
 {
     // Sent in one go: each founding is one reply (the peer ignores the
@@ -258,7 +359,7 @@ TEST_F(Channels, AKilledBotKeepsItsChannelsAndItsMembersComeBackWithoutANewInvit
     ASSERT_TRUE(restart_bot(BotEnd::kill));
     keep_member_going(&member);
     make_peer_master(true);
-    EXPECT_TRUE(wait_for_info_line(info_line(kept->number, "Public", 2, "Kept", "Before", kept->chat_id), 90s));
+    EXPECT_TRUE(wait_for_info_line(info_line(kept->number, "Public", 2, "Kept", "Before"), 90s));
     expect_reply("invite #" + n, "Invalid password.");
     // Still the founder: the topic can change, and reaches the member.
     expect_reply("title #" + n + " \"After\"", "Channel topic set");
