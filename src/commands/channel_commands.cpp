@@ -8,13 +8,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/clock.hpp"
 #include "base/log_text.hpp"
 #include "base/text.hpp"
 #include "base/tox_id.hpp"
 #include "bot_state.hpp"
+#include "commands/friend_log.hpp"
 #include "commands/handlers.hpp"
+#include "commands/invite_budget.hpp"
 #include "commands/invite_password.hpp"
 #include "commands/replies.hpp"
+#include "commands/reply_budget.hpp"
 #include "groups/channels.hpp"
 #include "storage/save_data.hpp"
 
@@ -81,17 +85,36 @@ bool save_channels(const Tox *tox)
     return save_data(tox, save_path) == 0;
 }
 
-// Invites the sender; on failure he is told why. Logs either way.
-bool invite_to_channel(Tox *tox, std::uint32_t friend_number, std::uint32_t number, const DisplayName &name)
+InviteRoom invite_room(std::uint32_t number)
 {
+    return InviteRoom{{RoomKind::channel, number}, channel_serial(number)};
+}
+
+// Invites the sender, within the invitation budget; on failure he is told
+// why. Logs either way, within the friend's log lines. An invitation he
+// `asked` for counts for the repeat rule; the one that comes with founding
+// does not (he may have missed it, and asks next).
+bool invite_to_channel(Tox *tox, std::uint32_t friend_number, std::uint32_t number, const DisplayName &name,
+                       bool asked)
+{
+    const std::uint64_t now = monotonic_seconds();
     Tox_Err_Group_Invite_Friend error = TOX_ERR_GROUP_INVITE_FRIEND_OK;
     tox_group_invite_friend(tox, number, friend_number, &error);
     if (error == TOX_ERR_GROUP_INVITE_FRIEND_OK) {
-        std::printf("Invited %s to channel #%u\n", name, static_cast<unsigned>(number));
+        if (asked) {
+            note_invite_sent(friend_number, invite_room(number), now);
+        } else {
+            note_invite_queued(friend_number);
+        }
+        if (friend_log_allowed(tox, friend_number, now)) {
+            std::printf("Invited %s to channel #%u\n", name, static_cast<unsigned>(number));
+        }
         return true;
     }
-    std::fprintf(stderr, "Failed to invite %s to channel #%u (error %d)\n", name, static_cast<unsigned>(number),
-                 static_cast<int>(error));
+    if (friend_log_allowed(tox, friend_number, now)) {
+        std::fprintf(stderr, "Failed to invite %s to channel #%u (error %d)\n", name, static_cast<unsigned>(number),
+                     static_cast<int>(error));
+    }
     char reply[max_message_length];
     if (error == TOX_ERR_GROUP_INVITE_FRIEND_DISCONNECTED) {
         std::snprintf(reply, sizeof reply, "Channel #%u is not connected yet. Try again in a minute.",
@@ -213,7 +236,7 @@ void handle_channel(Tox *tox, std::uint32_t friend_number, std::int32_t num_args
                       protection);
     }
     if (reply_text(tox, friend_number, reply)) {
-        invite_to_channel(tox, friend_number, number, name);
+        invite_to_channel(tox, friend_number, number, name, false);
     }
 }
 
@@ -235,12 +258,23 @@ void handle_channel_invite(Tox *tox, std::uint32_t friend_number, std::int32_t n
         return;
     }
     if (verdict == InvitePassword::wrong) {
-        std::fprintf(stderr, "Failed to invite %s to channel #%u (invalid password)\n", name,
-                     static_cast<unsigned>(number));
+        if (friend_log_allowed(tox, friend_number, monotonic_seconds())) {
+            std::fprintf(stderr, "Failed to invite %s to channel #%u (invalid password)\n", name,
+                         static_cast<unsigned>(number));
+        }
         reply_text(tox, friend_number, "Invalid password.");
         return;
     }
-    if (invite_to_channel(tox, friend_number, number, name)) {
+    const std::uint64_t wait = invite_wait_seconds(friend_number, invite_room(number), monotonic_seconds());
+    if (wait != 0) {
+        char reply[max_message_length];
+        std::snprintf(reply, sizeof reply,
+                      "Invitation to channel #%u already sent. Ask again in %u s if none arrived.",
+                      static_cast<unsigned>(number), static_cast<unsigned>(wait));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
+    if (invite_to_channel(tox, friend_number, number, name, true)) {
         // A member who still holds the channel from before does not see a
         // new invite: the library drops it without a word.
         char reply[max_message_length];
