@@ -116,6 +116,7 @@ inline constexpr std::int32_t max_groups_per_creator = 3;
 // founded with a peer limit, so members stay below max_channels x
 // channel_peer_limit = 400, about 116 MiB.
 inline constexpr std::uint32_t max_channels = 10;
-inline constexpr std::uint16_t channel_peer_limit = 40;
+inline constexpr std::uint16_t channel_peer_limit = 100;
+inline constexpr std::uint32_t channel_member_budget = 1000;
 
 }  // namespace zorvik

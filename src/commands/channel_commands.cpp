@@ -167,6 +167,19 @@ void handle_channel(Tox *tox, std::uint32_t friend_number, std::int32_t num_args
         reply_text(tox, friend_number, reply);
         return;
     }
+    const std::uint32_t places = channel_member_places(tox);
+    if (places + channel_peer_limit > channel_member_budget) {
+        std::printf("Channel creation by %s refused: %u of %u member places taken\n", name,
+                    static_cast<unsigned>(places), static_cast<unsigned>(channel_member_budget));
+        char reply[max_message_length];
+        std::snprintf(reply, sizeof reply,
+                      "Channel limit reached: %u of the %u member places are taken, and a new channel needs %u. "
+                      "Lower a channel's peer limit (limit #<n> <count>) or leave one first.",
+                      static_cast<unsigned>(places), static_cast<unsigned>(channel_member_budget),
+                      static_cast<unsigned>(channel_peer_limit));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
 
     // The bot's own name in the channel: its profile name, which may be
     // empty (the library wants one) or, set by a master, up to 128 bytes.
@@ -366,6 +379,66 @@ void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t n
         return;
     }
     reply_text(tox, friend_number, password == nullptr ? "No password set" : "Password set");
+}
+
+void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &args)
+{
+    std::uint32_t number = 0;
+    if (!parse_channel(tox, args.arg[1], &number)) {
+        reply_text(tox, friend_number, "Error: Invalid channel number");
+        return;
+    }
+    std::int32_t count = 0;
+    char reply[max_message_length];
+    if (!parse_group_number(args.arg[2], &count) || count < 1 ||
+        static_cast<std::uint32_t>(count) > channel_member_budget) {
+        std::snprintf(reply, sizeof reply, "Error: Peer limit must be a number from 1 to %u",
+                      static_cast<unsigned>(channel_member_budget));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
+    if (tox_group_self_get_role(tox, number, nullptr) != TOX_GROUP_ROLE_FOUNDER) {
+        reply_text(tox, friend_number, "Error: Only the founder can change the peer limit, and I am not it here");
+        return;
+    }
+    const auto wanted = static_cast<std::uint16_t>(count);  // at most channel_member_budget, below 65,536
+    const std::uint32_t places = channel_member_places(tox);
+    const std::uint32_t current = tox_group_get_peer_limit(tox, number, nullptr);
+    const std::uint32_t others = places > current ? places - current : 0;
+    if (others + wanted > channel_member_budget) {
+        std::snprintf(reply, sizeof reply,
+                      "Peer limit refused: the channels would hold %u members, more than the %u I am sized for. "
+                      "The most for channel #%u now is %u.",
+                      static_cast<unsigned>(others + wanted), static_cast<unsigned>(channel_member_budget),
+                      static_cast<unsigned>(number), static_cast<unsigned>(channel_member_budget - others));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
+    Tox_Err_Group_Set_Peer_Limit error = TOX_ERR_GROUP_SET_PEER_LIMIT_OK;
+    tox_group_set_peer_limit(tox, number, wanted, &error);
+    if (error != TOX_ERR_GROUP_SET_PEER_LIMIT_OK) {
+        reply_error(tox, friend_number, "Failed to set the peer limit", static_cast<std::int32_t>(error));
+        return;
+    }
+    DisplayName name;
+    friend_display_name(tox, friend_number, name);
+    std::printf("Peer limit of channel #%u set to %u by %s\n", static_cast<unsigned>(number),
+                static_cast<unsigned>(wanted), name);
+    if (!save_channels(tox)) {
+        std::fprintf(stderr,
+                     "Channel #%u peer limit change by %s could not be saved: the old limit may come back if the "
+                     "bot stops before a later save succeeds\n",
+                     static_cast<unsigned>(number), name);
+        std::snprintf(reply, sizeof reply,
+                      "Peer limit of channel #%u set to %u, but it could not be saved (disk full?): the old limit "
+                      "may come back if I stop before a later save succeeds",
+                      static_cast<unsigned>(number), static_cast<unsigned>(wanted));
+        reply_text(tox, friend_number, reply);
+        return;
+    }
+    std::snprintf(reply, sizeof reply, "Peer limit of channel #%u set to %u", static_cast<unsigned>(number),
+                  static_cast<unsigned>(wanted));
+    reply_text(tox, friend_number, reply);
 }
 
 void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args)

@@ -34,6 +34,9 @@ const CommandEntry command_table[] = {
     {"invite",        anyone,  0, nullptr, handle_invite, CHANNEL_HANDLER(handle_channel_invite)},
     {"leave",         master,  1, "Error: Group number required",
         handle_leave, CHANNEL_HANDLER(handle_channel_leave)},
+#if ZORVIK_CHANNELS
+    {"limit",         master,  2, "Usage: limit #<n> <count>", handle_channel_limit, nullptr},
+#endif
     {"master",        master,  1, "Error: Tox ID required", handle_master, nullptr},
     {"name",          master,  1, "Error: Name required", handle_name, nullptr},
     {"passwd",        master,  1, "Error: group number required",

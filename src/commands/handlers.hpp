@@ -39,6 +39,9 @@ void handle_channel_title(Tox *tox, std::uint32_t friend_number, std::int32_t nu
 void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
 void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t num_args,
                              const CommandArgs &args);
+// "limit #n <count>": the channel's peer limit, within the member places
+// of all channels.
+void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
 void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
 // The "Channel #n | ..." lines of "info", lowest number first.
 void reply_channel_lines(Tox *tox, std::uint32_t friend_number);

@@ -43,6 +43,17 @@ std::size_t list_channels(const Tox *tox, std::uint32_t *numbers, std::size_t ca
     return found;
 }
 
+std::uint32_t channel_member_places(const Tox *tox)
+{
+    std::uint32_t numbers[max_channels];
+    const std::size_t count = list_channels(tox, numbers, max_channels);
+    std::uint32_t places = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        places += tox_group_get_peer_limit(tox, numbers[i], nullptr);
+    }
+    return places;
+}
+
 std::uint32_t channel_peers_seen(std::uint32_t number)
 {
     return number < max_channels ? peers_seen[number] : 0;

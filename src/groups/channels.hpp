@@ -29,6 +29,10 @@ bool channel_exists(const Tox *tox, std::uint32_t number);
 // them; returns how many were written.
 std::size_t list_channels(const Tox *tox, std::uint32_t *numbers, std::size_t capacity);
 
+// The member places of every channel the library holds: the sum of their
+// peer limits.
+std::uint32_t channel_member_places(const Tox *tox);
+
 // The number of peers other than the bot seen in the channel now; 0 for a
 // number the bot does not count (max_channels and above).
 std::uint32_t channel_peers_seen(std::uint32_t number);
