@@ -1,5 +1,6 @@
 #include "bot_suite.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ struct SharedBot {
     std::unique_ptr<BotProcess> bot;
     std::unique_ptr<TestPeer> peer;
     std::string bot_id;
+    std::vector<TestPeer *> kept_going;  // see BotSuite::keep_going
     bool attempted = false;
     bool launched = false;  // the bot process was started at least once
     std::string failure;  // empty while all is well
@@ -52,20 +54,38 @@ struct SharedBot {
     std::string befriend_new_peer()
     {
         peer = std::make_unique<TestPeer>(default_peer_name);
-        const std::string problem = befriend(*peer, *bot, bot_id, connect_timeout);
+        const std::string problem = befriend(*peer, *bot, bot_id, connect_timeout, [this] { iterate_kept_going(); });
         follow_current_peer();
         return problem;
     }
 
     // The bot's waits iterate whichever peer is current, so the hook never
-    // outlives a peer that a restart replaces.
+    // outlives a peer that a restart replaces; the peer's iterate the other
+    // instances.
     void follow_current_peer()
     {
         bot->set_idle_hook([this] {
             if (peer && peer->ok()) {
                 peer->iterate_once();
+            } else {
+                iterate_kept_going();
             }
         });
+        if (peer) {
+            peer->set_idle_hook([this] {
+                bot->drain();
+                iterate_kept_going();
+            });
+        }
+    }
+
+    void iterate_kept_going()
+    {
+        for (TestPeer *instance : kept_going) {
+            if (instance->ok()) {
+                instance->iterate_once();
+            }
+        }
     }
 
     // Stops the bot; a nonzero status (a crash, or a leak in a sanitizer
@@ -82,6 +102,7 @@ struct SharedBot {
             const int status = bot->stop();
             EXPECT_EQ(status, 0) << "the bot should exit with status 0 on SIGINT\n" << bot->describe_output();
         }
+        kept_going.clear();
         peer.reset();
         bot.reset();
         folder.reset();
@@ -269,6 +290,14 @@ bool BotSuite::restart_bot(BotEnd end)
     // In this network a peer that keeps its identity can take minutes to find
     // the restarted bot again, while a new friend connects in about 10 s.
     return replace_peer();
+}
+
+void BotSuite::keep_going(TestPeer &instance)
+{
+    std::vector<TestPeer *> &kept = shared().kept_going;
+    if (std::find(kept.begin(), kept.end(), &instance) == kept.end()) {
+        kept.push_back(&instance);
+    }
 }
 
 bool BotSuite::replace_peer()

@@ -123,6 +123,14 @@ protected:
     // new peer does not connect.
     static bool replace_peer();
 
+    // Keeps another Tox instance of the test (a channel member that is not
+    // the bot's friend) iterating in every wait from now on, restarts and
+    // new peers included, until the binary ends. An instance left without
+    // iterations stops answering: the bot and the peer drop it as a node
+    // and as a member, and a restarted bot that tries to reach it meanwhile
+    // gives up. It must live until the binary ends.
+    static void keep_going(TestPeer &instance);
+
     // Line index marks of the bot's streams, for waits on newer lines only.
     static std::size_t stdout_mark() { return bot().stdout_mark(); }
     static std::size_t stderr_mark() { return bot().stderr_mark(); }

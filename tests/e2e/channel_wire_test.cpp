@@ -26,28 +26,62 @@ struct Founded {
 };
 
 class Channels : public BotSuite {
-public:
-    // A second Tox instance, not the bot's friend, iterated whenever the
-    // peer is (null: none). Set again after a restart, which replaces the
-    // peer. Waits on a member go through the peer (member_joined): every
-    // instance must keep running, or the friend connection drops and the
-    // lookups that find a channel by its ID stall.
-    static void keep_member_going(TestPeer *member)
+protected:
+    // The outsider takes part in the network from the start and is kept
+    // going in every wait, like the bot and the peer (keep_going).
+    static void SetUpTestSuite()
     {
-        BotProcess *const running = &bot();
-        peer().set_idle_hook([running, member] {
-            running->drain();
-            if (member != nullptr) {
-                member->iterate_once();
-            }
-        });
+        BotSuite::SetUpTestSuite();
+        keep_going(outsider());
     }
 
-protected:
     void SetUp() override
     {
         BotSuite::SetUp();
         make_peer_master(true);
+        if (!HasFatalFailure()) {
+            ASSERT_TRUE(wait_until_joinable());
+        }
+    }
+
+    // Waits until a stranger can join a channel of the bot, before any test
+    // expects a join. The bot hands every joiner its own address, which its
+    // DHT learns only from another node's answer; in this network of two or
+    // three nodes that answer may come only after the peer's friend
+    // connection is up, and an invitation accepted before it never leads in
+    // (the peer's library reports "invalid connection info" and gives up),
+    // while the same join a few seconds later takes a fraction of a second.
+    // A join by chat ID is the probe: it keeps trying by itself until it
+    // gets in. Once per bot process: before the first test, and before the
+    // first test after a restart.
+    static bool wait_until_joinable()
+    {
+        static pid_t probed = 0;
+        if (bot().pid() == probed) {
+            return true;
+        }
+        probed = bot().pid();
+        if (!outsider().ok()) {
+            ADD_FAILURE() << "the outsider's Tox instance could not be created";
+            return false;
+        }
+        const std::optional<Founded> probe = found("channel public \"Probe\"");
+        if (!probe) {
+            return false;
+        }
+        const std::optional<std::uint32_t> channel = outsider().join_channel(probe->chat_id);
+        const bool joined = channel && member_joined(outsider(), *channel);
+        if (channel) {
+            tox_group_leave(outsider().tox(), *channel, nullptr, 0, nullptr);
+        }
+        const std::string number = std::to_string(probe->number);
+        const std::vector<std::string> left = replies_to("leave #" + number);
+        EXPECT_TRUE(left.size() == 1 && left[0].rfind("Left channel #" + number, 0) == 0)
+            << ::testing::PrintToString(left);
+        // The invitation that came with the founding is not for a test.
+        peer().take_channel_invites();
+        EXPECT_TRUE(joined) << "nobody could join a channel of the bot\n" << bot().describe_output();
+        return joined;
     }
 
     // Runs "channel ..." and reads "Channel #N created (...)[. Chat ID: X]";
@@ -90,7 +124,8 @@ protected:
 
     // An instance that is not the bot's friend, made once for the whole
     // binary: a new instance that takes over the port of one just ended
-    // (with a new key) is not found by lookups for a minute or more.
+    // (with a new key) is not found by lookups for a minute or more. Waits
+    // on it go through the peer (member_joined), whose waits iterate it.
     static TestPeer &outsider()
     {
         static TestPeer instance("Outsider");
@@ -162,13 +197,6 @@ private:
     bool set_ = false;
 };
 
-// Keeps a member going while it lives: declared after the member, so the
-// peer never iterates a member that is gone.
-struct MemberGoing {
-    explicit MemberGoing(TestPeer &member) { Channels::keep_member_going(&member); }
-    ~MemberGoing() { Channels::keep_member_going(nullptr); }
-};
-
 std::string info_line(std::uint32_t number, const char *kind, int peers, const std::string &name,
                       const std::string &topic, const std::string &chat_id = {})
 {
@@ -223,7 +251,6 @@ TEST_F(Channels, FoundedChannelsTakeFriendsAndStrangersAndCarryTopicPasswordAndM
     // Somebody who is not the bot's friend joins the public one by its ID.
     TestPeer &stranger = outsider();
     ASSERT_TRUE(stranger.ok());
-    const MemberGoing going(stranger);
     const std::optional<std::uint32_t> stranger_in = stranger.join_channel(lobby->chat_id);
     ASSERT_TRUE(stranger_in);
     EXPECT_TRUE(member_joined(stranger, *stranger_in));
@@ -350,14 +377,12 @@ TEST_F(Channels, AKilledBotKeepsItsChannelsAndItsMembersComeBackWithoutANewInvit
     expect_reply("title #" + n + " \"Before\"", "Channel topic set");
     TestPeer &member = outsider();
     ASSERT_TRUE(member.ok());
-    const MemberGoing going(member);
     const std::optional<std::uint32_t> member_in = member.join_channel(kept->chat_id, "pw");
     ASSERT_TRUE(member_in);
     ASSERT_TRUE(member_joined(member, *member_in));
 
     // Killed: only what the bot saved at each change is left.
     ASSERT_TRUE(restart_bot(BotEnd::kill));
-    keep_member_going(&member);
     make_peer_master(true);
     EXPECT_TRUE(wait_for_info_line(info_line(kept->number, "Public", 2, "Kept", "Before"), 90s));
     expect_reply("invite #" + n, "Invalid password.");

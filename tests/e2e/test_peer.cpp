@@ -35,13 +35,19 @@ TestPeer *self(void *user_data)
 
 }  // namespace
 
-std::string befriend(TestPeer &peer, BotProcess &bot, const std::string &bot_id, std::chrono::milliseconds timeout)
+std::string befriend(TestPeer &peer, BotProcess &bot, const std::string &bot_id, std::chrono::milliseconds timeout,
+                     std::function<void()> also)
 {
     if (!peer.ok()) {
         return "the test peer's Tox instance could not be created";
     }
     bot.set_idle_hook([&peer] { peer.iterate_once(); });
-    peer.set_idle_hook([&bot] { bot.drain(); });
+    peer.set_idle_hook([&bot, also = std::move(also)] {
+        bot.drain();
+        if (also) {
+            also();
+        }
+    });
     if (!peer.add_bot(bot_id)) {
         return "the peer could not send a friend request to " + bot_id;
     }

@@ -209,11 +209,12 @@ private:
 using test::to_hex;
 
 // A peer and a bot process of the test's own: makes each iterate the other
-// while the test waits on either (their idle hooks), has the peer send a
-// friend request to `bot_id` and waits for the connection. The empty text
-// once connected, else what went wrong, with the bot's output.
+// while the test waits on either (their idle hooks; the peer's also calls
+// `also`, to keep other instances going), has the peer send a friend
+// request to `bot_id` and waits for the connection. The empty text once
+// connected, else what went wrong, with the bot's output.
 std::string befriend(TestPeer &peer, BotProcess &bot, const std::string &bot_id,
-                     std::chrono::milliseconds timeout = 90s);
+                     std::chrono::milliseconds timeout = 90s, std::function<void()> also = {});
 
 // Sends one message and returns exactly the replies it caused: after the
 // message an "id" probe is sent, and every reply before the bot's ID is an
