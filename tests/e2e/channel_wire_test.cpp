@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "bot_suite.hpp"
+#include "limits.hpp"
 
 namespace zorvik::e2e {
 namespace {
@@ -212,7 +213,8 @@ TEST_F(Channels, FoundedChannelsTakeFriendsAndStrangersAndCarryTopicPasswordAndM
     EXPECT_EQ(lobby->chat_id.size(), 64u);
     const std::optional<std::uint32_t> in_lobby = join_by_invite();
     ASSERT_TRUE(in_lobby);
-    EXPECT_EQ(tox_group_get_peer_limit(peer().tox(), *in_lobby, nullptr), 40) << "the bot's limit of members";
+    EXPECT_EQ(tox_group_get_peer_limit(peer().tox(), *in_lobby, nullptr), channel_peer_limit)
+        << "the bot's limit of members";
 
     expect_reply("title #" + std::to_string(lobby->number) + " \"Hello all\"", "Channel topic set");
     EXPECT_TRUE(peer().iterate_until([&] { return peer().channel_topic(*in_lobby) == "Hello all"; }, 20s));
@@ -263,8 +265,14 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
 {
     const std::optional<Founded> room = found("channel private \"Room\"");
     ASSERT_TRUE(room);
+    const std::optional<Founded> other = found("channel private \"Other\"");
+    ASSERT_TRUE(other);
     const std::string n = std::to_string(room->number);
-    const std::string absent = std::to_string(room->number + 1);
+    const std::string absent = std::to_string(std::max(room->number, other->number) + 1);
+    // The other channel keeps its 100 places of the 1,000.
+    const std::string most = std::to_string(channel_member_budget - channel_peer_limit);
+    const std::string one_more = std::to_string(channel_member_budget - channel_peer_limit + 1);
+    const std::string limit_range = "Error: Peer limit must be a number from 1 to 1000";
     struct Case {
         std::string command;
         std::string reply;
@@ -286,12 +294,22 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
         {"passwd #-1", invalid_channel},
         {"gmessage #" + absent + " \"x\"", invalid_channel},
         {"leave #" + absent, invalid_channel},
+        {"limit #" + n, "Usage: limit #<n> <count>"},
+        {"limit #" + n + " many", limit_range},
+        {"limit #" + n + " 0", limit_range},
+        {"limit #" + n + " 1001", limit_range},
+        {"limit #" + absent + " 5", invalid_channel},
+        {"limit " + n + " 5", invalid_channel},
+        {"limit #" + n + " " + one_more, "Peer limit refused: the channels would hold 1001 members, more than the 1000 I "
+                                         "am sized for. The most for channel #" + n + " now is " + most + "."},
+        {"limit #" + n + " " + most, "Peer limit of channel #" + n + " set to " + most},
+        {"limit #" + n + " 25", "Peer limit of channel #" + n + " set to 25"},
     };
     for (const Case &c : cases) {
         expect_reply(c.command, c.reply);
     }
     make_peer_master(false);
-    for (const std::string command : {"channel public \"x\"", "leave #0", "title #0 \"x\""}) {
+    for (const std::string command : {"channel public \"x\"", "leave #0", "title #0 \"x\"", "limit #0 5"}) {
         expect_reply(command, "Invalid command.");
     }
     EXPECT_TRUE(wait_for_info_line(info_line(room->number, "Private", 1, "Room", "None")));
