@@ -108,15 +108,26 @@ inline constexpr std::uint32_t max_conferences = 1000;
 // one stranger cannot fill the cap for everyone. Masters are not limited.
 inline constexpr std::int32_t max_groups_per_creator = 3;
 
-// ---- Channels (groups/channels) ----
+// ---- Channels (groups/channels, commands/channel_commands) ----
 
-// What channels cost is their members: an empty one is about 30 KiB, every
-// member a connection of about 290 KiB (100 members in one channel), and
-// anyone who has a public channel's chat ID may join. Every channel is
-// founded with a peer limit, so members stay below max_channels x
-// channel_peer_limit = 400, about 116 MiB.
+// What channels cost is their members: every member is a connection of the
+// bot's. Measured on Debian 13 with the allocator setting of main() (one
+// public channel, members joining by chat ID, then 100 rounds of messages
+// from every member): 100 members grew the bot by 0.4 MiB at rest and
+// 1.4 MiB after the messages, 200 members by 1.4 and 3.7 MiB (without the
+// setting: 9 and 27 MiB, 39 and 75 MiB). A member costs some 14 to 19 KiB,
+// a friend online 550 KiB: members are cheap, so masters may set a
+// channel's peer limit ("limit #n <count>"), up to the 200 measured and
+// within channel_member_budget places for all channels together.
 inline constexpr std::uint32_t max_channels = 10;
+// Every channel is founded with the library's own default.
 inline constexpr std::uint16_t channel_peer_limit = 100;
+// The most one channel may be given: the largest channel measured (the
+// measuring client's members form a full mesh and hold no more).
+inline constexpr std::uint16_t longest_channel_peer_limit = 200;
+// All channels' places together: ten channels of 100 cost 14 MiB, five of
+// 200 some 19 MiB, against the 185 MiB the units' MemoryMax=512M leaves
+// beside 500 friends online, the reply budget and the conference cap.
 inline constexpr std::uint32_t channel_member_budget = 1000;
 
 }  // namespace zorvik

@@ -391,9 +391,9 @@ void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t, c
     std::int32_t count = 0;
     char reply[max_message_length];
     if (!parse_group_number(args.arg[2], &count) || count < 1 ||
-        static_cast<std::uint32_t>(count) > channel_member_budget) {
+        count > longest_channel_peer_limit) {
         std::snprintf(reply, sizeof reply, "Error: Peer limit must be a number from 1 to %u",
-                      static_cast<unsigned>(channel_member_budget));
+                      static_cast<unsigned>(longest_channel_peer_limit));
         reply_text(tox, friend_number, reply);
         return;
     }
@@ -401,7 +401,7 @@ void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         reply_text(tox, friend_number, "Error: Only the founder can change the peer limit, and I am not it here");
         return;
     }
-    const auto wanted = static_cast<std::uint16_t>(count);  // at most channel_member_budget, below 65,536
+    const auto wanted = static_cast<std::uint16_t>(count);  // at most longest_channel_peer_limit
     const std::uint32_t places = channel_member_places(tox);
     const std::uint32_t current = tox_group_get_peer_limit(tox, number, nullptr);
     const std::uint32_t others = places > current ? places - current : 0;

@@ -265,14 +265,9 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
 {
     const std::optional<Founded> room = found("channel private \"Room\"");
     ASSERT_TRUE(room);
-    const std::optional<Founded> other = found("channel private \"Other\"");
-    ASSERT_TRUE(other);
     const std::string n = std::to_string(room->number);
-    const std::string absent = std::to_string(std::max(room->number, other->number) + 1);
-    // The other channel keeps its 100 places of the 1,000.
-    const std::string most = std::to_string(channel_member_budget - channel_peer_limit);
-    const std::string one_more = std::to_string(channel_member_budget - channel_peer_limit + 1);
-    const std::string limit_range = "Error: Peer limit must be a number from 1 to 1000";
+    const std::string absent = std::to_string(room->number + 1);
+    const std::string limit_range = "Error: Peer limit must be a number from 1 to 200";
     struct Case {
         std::string command;
         std::string reply;
@@ -297,12 +292,10 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
         {"limit #" + n, "Usage: limit #<n> <count>"},
         {"limit #" + n + " many", limit_range},
         {"limit #" + n + " 0", limit_range},
-        {"limit #" + n + " 1001", limit_range},
+        {"limit #" + n + " 201", limit_range},
         {"limit #" + absent + " 5", invalid_channel},
         {"limit " + n + " 5", invalid_channel},
-        {"limit #" + n + " " + one_more, "Peer limit refused: the channels would hold 1001 members, more than the 1000 I "
-                                         "am sized for. The most for channel #" + n + " now is " + most + "."},
-        {"limit #" + n + " " + most, "Peer limit of channel #" + n + " set to " + most},
+        {"limit #" + n + " 200", "Peer limit of channel #" + n + " set to 200"},
         {"limit #" + n + " 25", "Peer limit of channel #" + n + " set to 25"},
     };
     for (const Case &c : cases) {
@@ -384,6 +377,9 @@ TEST_F(Channels, TheTenthIsTheLast)
         EXPECT_EQ(replies[static_cast<std::size_t>(i)], "Channel #" + std::to_string(i) + " created (private)");
     }
     expect_reply("channel public \"one more\"", "Channel limit reached (10 channels). Leave one first.");
+    // Ten channels of 100 take the 1,000 member places: none can grow.
+    expect_reply("limit #0 101", "Peer limit refused: the channels would hold 1001 members, more than the 1000 I am "
+                                 "sized for. The most for channel #0 now is 100.");
     peer().take_channel_invites();
 }
 
