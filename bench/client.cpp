@@ -44,7 +44,10 @@
 //                          of --members: the bot's memory and idle CPU again;
 //                          with --messages N, once more after N rounds of
 //                          messages in that channel from every member and
-//                          from the bot ("gmessage").
+//                          from the bot ("gmessage"). With --flood N, every
+//                          member then sends N messages at once: the bot's
+//                          CPU over the flood and 10 s after it, the members
+//                          its flood guard silenced, and the bot again.
 //
 // Targets run one at a time, so they never compete with each other for the
 // two cores. The client iterates its own instance every --client-sleep-us
@@ -126,6 +129,7 @@ struct Options {
     bool restart = true;  // stop the bot after founding and start it again on its folder
     int member_every_us = 10000;  // the members are iterated this often, not at every client step
     int messages = 0;  // then rounds of channel messages: one from every member and one "gmessage" each
+    int flood = 0;  // then every member sends this many messages at once
 };
 
 struct Received {
@@ -353,6 +357,16 @@ private:
 
 // CPU seconds spent between two readings; NaN (printed as "nan") when
 // either reading failed.
+// How often `needle` occurs in `text`.
+std::size_t count_occurrences(const std::string &text, const std::string &needle)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 double cpu_difference(double before, double after)
 {
     if (before < 0 || after < 0) {
@@ -1583,6 +1597,41 @@ bool send_channel_traffic(const Options &options, Client &client, std::uint32_t 
     return true;
 }
 
+// Every member sends `count` messages at once (his library refuses them
+// once he is an observer); then the client runs 10 s. Prints what the
+// members got out, how many are observers by their own library, the bot's
+// CPU over the window and its "Silenced" log lines.
+void flood_channel(int count, Client &client, bench::Child &bot, const std::vector<Tox *> &members,
+                   const std::vector<std::uint32_t> &numbers)
+{
+    const std::size_t silenced_before = count_occurrences(bot.all_output(), "\nSilenced ");
+    const double cpu_before = bench::cpu_seconds(bot.pid());
+    const auto started = Clock::now();
+    long sent = 0;
+    for (int round = 0; round < count; ++round) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const std::string text = "flood " + std::to_string(round) + " from member " + std::to_string(i);
+            Tox_Err_Group_Send_Message error = TOX_ERR_GROUP_SEND_MESSAGE_OK;
+            tox_group_send_message(members[i], numbers[i], TOX_MESSAGE_TYPE_NORMAL,
+                                   reinterpret_cast<const std::uint8_t *>(text.data()), text.size(), &error);
+            sent += error == TOX_ERR_GROUP_SEND_MESSAGE_OK ? 1 : 0;
+        }
+        client.step();
+    }
+    const double send_s = std::chrono::duration<double>(Clock::now() - started).count();
+    client.run_for(10);
+    const double window_s = std::chrono::duration<double>(Clock::now() - started).count();
+    const double cpu_ms = 1000.0 * cpu_difference(cpu_before, bench::cpu_seconds(bot.pid()));
+    std::size_t observers = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        observers += tox_group_self_get_role(members[i], numbers[i], nullptr) == TOX_GROUP_ROLE_OBSERVER ? 1U : 0U;
+    }
+    const std::size_t silenced = count_occurrences(bot.all_output(), "\nSilenced ") - silenced_before;
+    std::printf("flood: %d messages from each of %zu members in %.1f s: %ld sent, %zu observers, %zu \"Silenced\" "
+                "lines; bot CPU %.0f ms over %.1f s\n",
+                count, members.size(), send_s, sent, observers, silenced, cpu_ms, window_s);
+}
+
 void print_channel_reading(const ChannelReading &r)
 {
     char start[32] = "-";
@@ -1770,6 +1819,19 @@ int run_channels(Options options)
             print_channel_reading(reading);
         }
     }
+    if (ok && options.flood > 0) {
+        flood_channel(options.flood, *client, *bot, members, member_channels);
+        ChannelReading reading;
+        reading.what = "flood";
+        reading.channels = held;
+        reading.members = static_cast<int>(members.size());
+        reading.joined = static_cast<int>(member_outcomes.joined.size());
+        reading.refused = static_cast<int>(member_outcomes.refused.size());
+        ok = read_channel_bot(options, *client, *bot, friend_number, first_line, folder, &reading);
+        if (ok) {
+            print_channel_reading(reading);
+        }
+    }
     if (!member_outcomes.refusals.empty()) {
         std::printf("members turned away, Tox_Group_Join_Fail:");
         for (const int fail : member_outcomes.refusals) {
@@ -1812,9 +1874,10 @@ void usage()
 #if ZORVIK_CHANNELS
                "       bench_client channels [--steps 1,5,10] [--members 0,25,50,100] [--batch N]\n"
                "                            [--channel-kind public|private] [--no-restart] [--member-every-us U]\n"
-               "                            [--messages N] [--settle S] [--idle S] [--info-repeats N]\n"
+               "                            [--messages N] [--flood N] [--settle S] [--idle S] [--info-repeats N]\n"
                "                            (channels founded by a master, then members in one of them;\n"
-               "                            --messages: then N rounds of messages in it, from each member and the bot)\n"
+               "                            --messages: then N rounds of messages in it, from each member and the bot;\n"
+               "                            --flood N: then N messages at once from every member, against the guard)\n"
 #else
                "       bench_client channels (not in this build: the library has no channels before 0.2.19)\n"
 #endif
@@ -1931,6 +1994,8 @@ int main(int argc, char **argv)
             options.restart = false;
         } else if (arg == "--messages") {
             int_option(0, 100000, &options.messages);
+        } else if (arg == "--flood") {
+            int_option(0, 100000, &options.flood);
         } else if (arg == "--member-every-us") {
             int_option(0, 1000000, &options.member_every_us);
         } else if (arg == "--batch") {

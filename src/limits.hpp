@@ -130,4 +130,39 @@ inline constexpr std::uint16_t longest_channel_peer_limit = 200;
 // beside 500 friends online, the reply budget and the conference cap.
 inline constexpr std::uint32_t channel_member_budget = 1000;
 
+// ---- Channel moderation (groups/moderator_codes, groups/flood_guard) ----
+
+// "mod #n" answers a master with a one-time code: 8 characters of 34
+// (A to Z, 2 to 9), 1.8e12 codes, valid 10 minutes. A master holds at most
+// codes_per_master at once (one per channel, a new one replaces it), all
+// masters together moderator_code_slots.
+inline constexpr std::uint64_t moderator_code_seconds = 600;
+inline constexpr std::size_t codes_per_master = 3;
+inline constexpr std::size_t moderator_code_slots = 16;
+// Messages shaped like a code, said while a code of the channel waits, are
+// checked at most wrong_codes_allowed times per peer key in
+// moderator_code_seconds; code_try_slots keys are remembered (the oldest
+// goes first). Guessing is bounded by the flood guard anyway: 200 peers at
+// its rate say some 124,000 codes in 10 minutes, a chance of 7e-8.
+inline constexpr std::uint32_t wrong_codes_allowed = 5;
+inline constexpr std::size_t code_try_slots = 64;
+
+// The flood guard: every peer who is neither moderator nor founder may send
+// flood_burst_messages at once and then one a second for ever (a bucket
+// refilled at flood_refill_ms per message). A fast typist sends a short
+// line every second or two, a paste a handful of 1,372-byte messages at
+// once; a peer past the bucket is set to observer for flood_silence_seconds.
+// 30 messages in 3 s are caught at the 23rd, one every 1.5 s never.
+inline constexpr std::uint32_t flood_burst_messages = 20;
+inline constexpr std::uint64_t flood_refill_ms = 1000;
+inline constexpr std::uint64_t flood_silence_seconds = 600;
+// Peers followed per channel: more than the largest peer limit (200).
+inline constexpr std::size_t channel_peer_slots = 256;
+// Silences waiting to be lifted; when all are taken, the oldest is dropped
+// and that peer stays an observer until a moderator lifts it.
+inline constexpr std::size_t silence_slots = 256;
+// The guard's log lines (silenced, lifted, failed) in a minute, then one
+// line for the rest: a crowd of new keys is silenced one by one.
+inline constexpr std::uint32_t guard_lines_per_minute = 20;
+
 }  // namespace zorvik

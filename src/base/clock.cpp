@@ -11,4 +11,11 @@ std::uint64_t monotonic_seconds()
     return static_cast<std::uint64_t>(now.tv_sec);
 }
 
+std::uint64_t monotonic_milliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
 }  // namespace zorvik

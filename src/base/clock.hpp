@@ -10,4 +10,7 @@ namespace zorvik {
 // as the boot).
 std::uint64_t monotonic_seconds();
 
+// The same clock in milliseconds, for rates of a second or less.
+std::uint64_t monotonic_milliseconds();
+
 }  // namespace zorvik

@@ -20,6 +20,8 @@
 #include "commands/replies.hpp"
 #include "commands/reply_budget.hpp"
 #include "groups/channels.hpp"
+#include "groups/moderator_codes.hpp"
+#include "groups/silences.hpp"
 #include "storage/save_data.hpp"
 
 namespace zorvik {
@@ -27,19 +29,6 @@ namespace zorvik {
 namespace {
 
 constexpr const char fallback_self_name[] = "Zorvik";
-
-// Reads "#n": false for anything else, and for a number the library does
-// not hold; otherwise the reply is the caller's.
-bool parse_channel(const Tox *tox, const char *text, std::uint32_t *number)
-{
-    std::int32_t n = 0;
-    if (text[0] != '#' || !parse_group_number(text + 1, &n) || n < 0 ||
-        !channel_exists(tox, static_cast<std::uint32_t>(n))) {
-        return false;
-    }
-    *number = static_cast<std::uint32_t>(n);
-    return true;
-}
 
 // The channel's password, NUL-terminated; false when it has none (or the
 // library cannot report one that fits).
@@ -256,7 +245,7 @@ void handle_channel(Tox *tox, std::uint32_t friend_number, std::int32_t num_args
 void handle_channel_invite(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args)
 {
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Channel doesn't exist.");
         return;
     }
@@ -290,10 +279,14 @@ void handle_channel_invite(Tox *tox, std::uint32_t friend_number, std::int32_t n
     if (invite_to_channel(tox, friend_number, number, name, true)) {
         // A member who still holds the channel from before does not see a
         // new invite: the library drops it without a word.
+        // The library asks for the password again when the invitation is
+        // accepted: the client shows a prompt the friend may not expect.
         char reply[max_message_length];
         std::snprintf(reply, sizeof reply,
-                      "Invite to channel #%u sent. If none arrives, leave your old copy of the channel and ask again.",
-                      static_cast<unsigned>(number));
+                      "Invite to channel #%u sent.%s If none arrives, leave your old copy of the channel and ask "
+                      "again.",
+                      static_cast<unsigned>(number),
+                      protected_channel ? " Your client will ask for the password again when you accept it." : "");
         reply_text(tox, friend_number, reply);
     }
 }
@@ -305,7 +298,7 @@ void handle_channel_title(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         return;
     }
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
@@ -343,7 +336,7 @@ void handle_channel_title(Tox *tox, std::uint32_t friend_number, std::int32_t, c
 void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args)
 {
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
@@ -384,7 +377,7 @@ void handle_channel_passwd(Tox *tox, std::uint32_t friend_number, std::int32_t n
 void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &args)
 {
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
@@ -448,7 +441,7 @@ void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t
         return;
     }
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
@@ -473,7 +466,7 @@ void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t
 void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &args)
 {
     std::uint32_t number = 0;
-    if (!parse_channel(tox, args.arg[1], &number)) {
+    if (!read_channel_number(tox, args.arg[1], &number)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
@@ -483,6 +476,8 @@ void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         return;
     }
     forget_channel_peers(number);
+    forget_channel_codes(number);
+    forget_channel_silences(number);
     DisplayName name;
     friend_display_name(tox, friend_number, name);
     std::printf("Left channel #%u (%s)\n", static_cast<unsigned>(number), name);

@@ -38,12 +38,19 @@ const CommandEntry command_table[] = {
     {"limit",         master,  2, "Usage: limit #<n> <count>", handle_channel_limit, nullptr},
 #endif
     {"master",        master,  1, "Error: Tox ID required", handle_master, nullptr},
+#if ZORVIK_CHANNELS
+    {"mod",           master,  1, "Usage: mod #<n>", handle_mod, nullptr},
+    {"mods",          master,  1, "Usage: mods #<n>", handle_mods, nullptr},
+#endif
     {"name",          master,  1, "Error: Name required", handle_name, nullptr},
     {"passwd",        master,  1, "Error: group number required",
         handle_passwd, CHANNEL_HANDLER(handle_channel_passwd)},
     {"purge",         master,  1, "Error: number > 0 required", handle_purge, nullptr},
     {"status",        master,  1, "Error: status required", handle_status, nullptr},
     {"statusmessage", master,  1, "Error: message required", handle_statusmessage, nullptr},
+#if ZORVIK_CHANNELS
+    {"unmod",         master,  2, "Usage: unmod #<n> <name or key>", handle_unmod, nullptr},
+#endif
     {"title",         master,  2, "Error: Two arguments are required",
         handle_title, CHANNEL_HANDLER(handle_channel_title)},
     {nullptr, anyone, 0, nullptr, nullptr, nullptr},

@@ -43,6 +43,12 @@ void handle_channel_gmessage(Tox *tox, std::uint32_t friend_number, std::int32_t
 // of all channels.
 void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
 void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
+// Moderators (moderator_commands.cpp): "mod #n" gives a master a one-time
+// code, "mods #n" lists the moderators in the channel, "unmod #n <who>"
+// takes the role back.
+void handle_mod(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
+void handle_mods(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
+void handle_unmod(Tox *tox, std::uint32_t friend_number, std::int32_t num_args, const CommandArgs &args);
 // The "Channel #n | ..." lines of "info", lowest number first.
 void reply_channel_lines(Tox *tox, std::uint32_t friend_number);
 #endif

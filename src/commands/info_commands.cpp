@@ -34,12 +34,22 @@ void handle_help(Tox *tox, std::uint32_t friend_number, std::int32_t, const Comm
                    "group <type> <pass> : Creates a new groupchat with type: text | audio (optional password)")
 #if ZORVIK_CHANNELS
         && reply_text(tox, friend_number,
-                      "invite #<n> <p> : Request invite to channel n (with password p if protected)")
+                      "invite #<n> <p> : Request invite to channel n (with password p if protected)") &&
+        reply_text(tox, friend_number,
+                   "In my channels, more than 20 messages at once silence the sender there for 10 minutes")
 #endif
         ;
-    if (sent && is_master(tox, friend_number)) {
-        reply_text(tox, friend_number, "For a list of master commands see the commands.txt file");
+    if (!sent || !is_master(tox, friend_number)) {
+        return;
     }
+#if ZORVIK_CHANNELS
+    if (!reply_text(tox, friend_number,
+                    "mod #<n> : A code that makes you a moderator of channel n when you say it there; "
+                    "mods #<n> lists the moderators, unmod #<n> <name or key> takes the role back")) {
+        return;
+    }
+#endif
+    reply_text(tox, friend_number, "For a list of master commands see the commands.txt file");
 }
 
 void handle_id(Tox *tox, std::uint32_t friend_number, std::int32_t, const CommandArgs &)

@@ -5,6 +5,9 @@
 #include "base/clock.hpp"
 #include "bot_state.hpp"
 #include "groups/conferences.hpp"
+#if ZORVIK_CHANNELS
+#include "groups/flood_guard.hpp"
+#endif
 #include "groups/registry.hpp"
 #include "runtime/maintenance.hpp"
 #include "storage/save_data.hpp"
@@ -42,6 +45,9 @@ void run_main_loop(Tox *tox)
         }
         tox_iterate(tox, nullptr);
         save_if_due(tox, monotonic_seconds());
+#if ZORVIK_CHANNELS
+        lift_due_silences(tox, monotonic_seconds());
+#endif
         usleep(tox_iteration_interval(tox) * 1000);
     }
 }

@@ -201,6 +201,9 @@ void register_event_handlers(Tox *tox)
 #if ZORVIK_CHANNELS
     tox_callback_group_peer_join(tox, on_channel_peer_join);
     tox_callback_group_peer_exit(tox, on_channel_peer_exit);
+    tox_callback_group_message(tox, on_channel_message);
+    tox_callback_group_private_message(tox, on_channel_private_message);
+    tox_callback_group_moderation(tox, on_channel_moderation);
 #endif
 }
 

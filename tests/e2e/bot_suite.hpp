@@ -33,7 +33,7 @@ namespace zorvik::e2e {
 
 inline constexpr std::string_view default_peer_name = "E2E Peer";
 
-// The lines "help" answers every friend with: five, and one for channels
+// The lines "help" answers every friend with: five, and two for channels
 // where the bot has them.
 inline const std::vector<std::string> public_help = {
     "info : Print my current status and list active group chats",
@@ -43,8 +43,21 @@ inline const std::vector<std::string> public_help = {
     "group <type> <pass> : Creates a new groupchat with type: text | audio (optional password)",
 #if ZORVIK_CHANNELS
     "invite #<n> <p> : Request invite to channel n (with password p if protected)",
+    "In my channels, more than 20 messages at once silence the sender there for 10 minutes",
 #endif
 };
+
+// What "help" answers a master: the same, a line for the moderator
+// commands where the bot has channels, and the pointer to commands.txt.
+inline const std::vector<std::string> master_help = [] {
+    std::vector<std::string> lines = public_help;
+#if ZORVIK_CHANNELS
+    lines.push_back("mod #<n> : A code that makes you a moderator of channel n when you say it there; "
+                    "mods #<n> lists the moderators, unmod #<n> <name or key> takes the role back");
+#endif
+    lines.push_back("For a list of master commands see the commands.txt file");
+    return lines;
+}();
 
 // The peer's name in the bot's log lines, no reply at all, and the reply to
 // a message that is no command.

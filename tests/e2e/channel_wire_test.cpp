@@ -3,6 +3,7 @@
 // before the library sees it, a change that cannot be saved is undone or
 // reported, and a killed bot keeps them.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -206,6 +207,57 @@ std::string info_line(std::uint32_t number, const char *kind, int peers, const s
     return chat_id.empty() ? line : line + " | Chat ID: " + chat_id;
 }
 
+// A member's own view of a channel, through the library's calls as a
+// client makes them.
+Tox_Group_Role own_role(TestPeer &member, std::uint32_t channel)
+{
+    return tox_group_self_get_role(member.tox(), channel, nullptr);
+}
+
+std::string own_key(TestPeer &member, std::uint32_t channel)
+{
+    std::uint8_t key[TOX_GROUP_PEER_PUBLIC_KEY_SIZE] = {};
+    tox_group_self_get_public_key(member.tox(), channel, key, nullptr);
+    return to_hex(key, sizeof key);
+}
+
+// The other member with that key in the channel (the founder: the bot).
+std::optional<std::uint32_t> peer_with_key(TestPeer &member, std::uint32_t channel, const std::string &key)
+{
+    for (const std::uint32_t id : member.channel_peers(channel)) {
+        std::uint8_t bytes[TOX_GROUP_PEER_PUBLIC_KEY_SIZE] = {};
+        if (tox_group_peer_get_public_key(member.tox(), channel, id, bytes, nullptr) && to_hex(bytes, sizeof bytes) == key) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> founder_of(TestPeer &member, std::uint32_t channel)
+{
+    for (const std::uint32_t id : member.channel_peers(channel)) {
+        if (tox_group_peer_get_role(member.tox(), channel, id, nullptr) == TOX_GROUP_ROLE_FOUNDER) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+// Says `text` in the channel, or privately to peer `to`.
+bool say(TestPeer &member, std::uint32_t channel, const std::string &text, std::optional<std::uint32_t> to = {})
+{
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.data());
+    if (to) {
+        Tox_Err_Group_Send_Private_Message error = TOX_ERR_GROUP_SEND_PRIVATE_MESSAGE_OK;
+        tox_group_send_private_message(member.tox(), channel, *to, TOX_MESSAGE_TYPE_NORMAL, bytes, text.size(),
+                                       &error);
+        return error == TOX_ERR_GROUP_SEND_PRIVATE_MESSAGE_OK;
+    }
+    Tox_Err_Group_Send_Message error = TOX_ERR_GROUP_SEND_MESSAGE_OK;
+    tox_group_send_message(member.tox(), channel, TOX_MESSAGE_TYPE_NORMAL, bytes, text.size(), &error);
+    return error == TOX_ERR_GROUP_SEND_MESSAGE_OK;
+}
+
 TEST_F(Channels, FoundedChannelsTakeFriendsAndStrangersAndCarryTopicPasswordAndMessages)
 {
     const std::optional<Founded> lobby = found("channel public \"Lobby\"");
@@ -245,9 +297,10 @@ TEST_F(Channels, FoundedChannelsTakeFriendsAndStrangersAndCarryTopicPasswordAndM
     tox_group_leave(peer().tox(), *refused, nullptr, 0, nullptr);
     const std::string back_number = std::to_string(back->number);
     expect_reply("invite #" + back_number + " guess", "Invalid password.");
-    expect_reply("invite #" + back_number + " s3cret", "Invite to channel #" + back_number +
-                                                          " sent. If none arrives, leave your old copy of the "
-                                                          "channel and ask again.");
+    expect_reply("invite #" + back_number + " s3cret",
+                 "Invite to channel #" + back_number +
+                     " sent. Your client will ask for the password again when you accept it. If none arrives, "
+                     "leave your old copy of the channel and ask again.");
     ASSERT_TRUE(join_by_invite("s3cret"));
 
     // Somebody who is not the bot's friend joins the public one by its ID.
@@ -297,12 +350,23 @@ TEST_F(Channels, EveryBoundIsRefusedBeforeTheLibraryAndChangesNothing)
         {"limit " + n + " 5", invalid_channel},
         {"limit #" + n + " 200", "Peer limit of channel #" + n + " set to 200"},
         {"limit #" + n + " 25", "Peer limit of channel #" + n + " set to 25"},
+        {"mod", "Usage: mod #<n>"},
+        {"mod " + n, invalid_channel},
+        {"mod #" + absent, invalid_channel},
+        {"mods", "Usage: mods #<n>"},
+        {"mods #" + absent, invalid_channel},
+        {"mods #" + n, "No moderator of channel #" + n + " is in the channel now"},
+        {"unmod #" + n, "Usage: unmod #<n> <name or key>"},
+        {"unmod #" + absent + " x", invalid_channel},
+        {"unmod #" + n + " nobody",
+         "Error: No moderator in channel #" + n + " now has that name or key (mods #" + n + " lists them)"},
     };
     for (const Case &c : cases) {
         expect_reply(c.command, c.reply);
     }
     make_peer_master(false);
-    for (const std::string command : {"channel public \"x\"", "leave #0", "title #0 \"x\"", "limit #0 5"}) {
+    for (const std::string command :
+         {"channel public \"x\"", "leave #0", "title #0 \"x\"", "limit #0 5", "mod #0", "mods #0", "unmod #0 x"}) {
         expect_reply(command, "Invalid command.");
     }
     EXPECT_TRUE(wait_for_info_line(info_line(room->number, "Private", 1, "Room", "None")));
@@ -363,6 +427,128 @@ TEST_F(Channels, ChangesThatCannotBeSavedAreUndoneOrReported)
     EXPECT_EQ(info_rooms(), one("No active groupchats"));
 }
 
+// The code of a "mod #n" reply: its last word.
+std::string code_of(const std::vector<std::string> &replies)
+{
+    const std::size_t at = replies.size() == 1 ? replies[0].rfind("code ") : std::string::npos;
+    return at == std::string::npos ? std::string() : replies[0].substr(at + 5);
+}
+
+// In a public channel a stranger floods and is silenced while a friend who
+// writes every 1.5 s is not; the friend, a master, proves his code and
+// becomes a moderator, and from his own client lifts the silence, silences
+// the stranger again and kicks him; the stranger comes back by the chat ID,
+// still silenced. Wrong and used codes change nothing.
+TEST_F(Channels, AMasterProvesHisCodeAndModeratesAndTheGuardSilencesOnlyTheFlood)
+{
+    const std::optional<Founded> guarded = found("channel public \"Guarded\"");
+    ASSERT_TRUE(guarded);
+    const std::string n = std::to_string(guarded->number);
+    const std::optional<std::uint32_t> mine = join_by_invite();
+    ASSERT_TRUE(mine);
+    TestPeer &stranger = outsider();
+    const std::optional<std::uint32_t> theirs = stranger.join_channel(guarded->chat_id);
+    ASSERT_TRUE(theirs && member_joined(stranger, *theirs));
+    const std::string stranger_key = own_key(stranger, *theirs);
+    const std::string master_key = own_key(peer(), *mine);
+    ASSERT_TRUE(peer().iterate_until([&] { return peer_with_key(peer(), *mine, stranger_key).has_value(); }, 30s));
+    const std::optional<std::uint32_t> bot_peer = founder_of(peer(), *mine);
+    ASSERT_TRUE(bot_peer);
+
+    const std::size_t out = stdout_mark();
+    for (int i = 0; i < 22; ++i) {
+        EXPECT_TRUE(say(peer(), *mine, "steady " + std::to_string(i)));
+        if (i == 2) {
+            for (int j = 0; j < 30; ++j) {
+                EXPECT_TRUE(say(stranger, *theirs, "flood " + std::to_string(j)));
+            }
+        }
+        peer().iterate_for(1500ms);
+        if (i == 5) {
+            EXPECT_EQ(own_role(stranger, *theirs), TOX_GROUP_ROLE_OBSERVER) << "within 5 s of the flood";
+        }
+    }
+    EXPECT_EQ(own_role(peer(), *mine), TOX_GROUP_ROLE_USER) << "22 messages, one every 1.5 s";
+    expect_stdout_line(out, "Silenced E2E Member (" + stranger_key.substr(0, 8) + ") in channel #" + n +
+                                " for 10 min: more than 20 messages at once");
+
+    // Wrong codes, in the channel and privately, change nothing and get no
+    // answer; the right one, privately to the bot, makes the master a
+    // moderator.
+    const std::string code = code_of(replies_to("mod #" + n));
+    ASSERT_EQ(code.size(), 8u);
+    const std::string wrong = (code[0] == 'A' ? "B" : "A") + code.substr(1);
+    EXPECT_TRUE(say(peer(), *mine, "code " + wrong));
+    EXPECT_TRUE(say(peer(), *mine, wrong, bot_peer));
+    peer().iterate_for(2s);
+    expect_reply("mods #" + n, "No moderator of channel #" + n + " is in the channel now");
+    EXPECT_TRUE(say(peer(), *mine, code, bot_peer));
+    const std::vector<std::string> proven = peer().collect_replies(1, 20s);
+    ASSERT_EQ(proven.size(), 1u);
+    EXPECT_EQ(proven[0].rfind("You are now a moderator of channel #" + n + ", as E2E Member (" +
+                                  master_key.substr(0, 8) + ")", 0),
+              0u)
+        << proven[0];
+    EXPECT_TRUE(peer().iterate_until([&] { return own_role(peer(), *mine) == TOX_GROUP_ROLE_MODERATOR; }, 20s));
+    EXPECT_EQ(replies_to("mods #" + n),
+              (std::vector<std::string>{"Moderators of channel #" + n + " in the channel now: 1",
+                                        "E2E Member (" + master_key.substr(0, 8) + ")"}));
+
+    // The moderator lifts the silence from his client; the used code, said
+    // by the stranger, changes nothing.
+    const std::optional<std::uint32_t> target = peer_with_key(peer(), *mine, stranger_key);
+    ASSERT_TRUE(target);
+    const auto set_role = [&](Tox_Group_Role role) {
+        Tox_Err_Group_Set_Role error = TOX_ERR_GROUP_SET_ROLE_OK;
+        tox_group_set_role(peer().tox(), *mine, *target, role, &error);
+        EXPECT_EQ(error, TOX_ERR_GROUP_SET_ROLE_OK);
+        EXPECT_TRUE(peer().iterate_until([&] { return own_role(stranger, *theirs) == role; }, 20s));
+    };
+    set_role(TOX_GROUP_ROLE_USER);
+    EXPECT_TRUE(say(stranger, *theirs, code));
+    peer().iterate_for(2s);
+    EXPECT_EQ(own_role(stranger, *theirs), TOX_GROUP_ROLE_USER) << "a used code";
+    EXPECT_EQ(peer().take_replies(), no_reply);
+    set_role(TOX_GROUP_ROLE_OBSERVER);
+
+    // Silenced, the stranger leaves and comes back by the chat ID: he is
+    // still an observer, to the moderator too.
+    const auto rejoin = [&](std::uint32_t channel) {
+        // The library drops the left channel at a later iteration; until
+        // then a join of the same chat ID is refused.
+        tox_group_leave(stranger.tox(), channel, nullptr, 0, nullptr);
+        std::optional<std::uint32_t> back;
+        peer().iterate_until([&] { return (back = stranger.join_channel(guarded->chat_id)).has_value(); }, 10s);
+        EXPECT_TRUE(back && member_joined(stranger, *back));
+        return back.value_or(channel);
+    };
+    const std::uint32_t back = rejoin(*theirs);
+    std::optional<std::uint32_t> returned;
+    EXPECT_TRUE(peer().iterate_until(
+        [&] {
+            returned = peer_with_key(peer(), *mine, stranger_key);
+            return returned && tox_group_peer_get_role(peer().tox(), *mine, *returned, nullptr) ==
+                                   TOX_GROUP_ROLE_OBSERVER;
+        },
+        20s));
+    EXPECT_EQ(own_role(stranger, back), TOX_GROUP_ROLE_OBSERVER);
+
+    // Kicked, he is out of the bot's channel; he may come back.
+    ASSERT_TRUE(returned);
+    Tox_Err_Group_Kick_Peer kick = TOX_ERR_GROUP_KICK_PEER_OK;
+    tox_group_kick_peer(peer().tox(), *mine, *returned, &kick);
+    EXPECT_EQ(kick, TOX_ERR_GROUP_KICK_PEER_OK);
+    EXPECT_TRUE(wait_for_info_line(info_line(guarded->number, "Public", 2, "Guarded", "None", guarded->chat_id)));
+    tox_group_leave(stranger.tox(), rejoin(back), nullptr, 0, nullptr);
+
+    // A master takes the role back, by the start of the key in any case.
+    std::string prefix = master_key.substr(0, 6);
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](unsigned char c) { return std::tolower(c); });
+    expect_reply("unmod #" + n + " " + prefix,
+                 "E2E Member (" + master_key.substr(0, 8) + ") is no longer a moderator of channel #" + n);
+    EXPECT_TRUE(peer().iterate_until([&] { return own_role(peer(), *mine) == TOX_GROUP_ROLE_USER; }, 20s));
+}
+
 TEST_F(Channels, TheTenthIsTheLast)
 {
     // Sent in one go: each founding is one reply (the peer ignores the
@@ -394,11 +580,29 @@ TEST_F(Channels, AKilledBotKeepsItsChannelsAndItsMembersComeBackWithoutANewInvit
     const std::optional<std::uint32_t> member_in = member.join_channel(kept->chat_id, "pw");
     ASSERT_TRUE(member_in);
     ASSERT_TRUE(member_joined(member, *member_in));
+    // The member says the master's code (whoever says it becomes the
+    // moderator); a second code stays unused.
+    ASSERT_TRUE(peer().iterate_until([&] { return founder_of(member, *member_in).has_value(); }, 30s));
+    const std::string code = code_of(replies_to("mod #" + n));
+    ASSERT_TRUE(say(member, *member_in, code, founder_of(member, *member_in)));
+    const std::vector<std::string> proven = peer().collect_replies(1, 20s);
+    ASSERT_EQ(proven.size(), 1u);
+    EXPECT_EQ(proven[0].rfind("You are now a moderator of channel #" + n, 0), 0u) << proven[0];
+    const std::string unused = code_of(replies_to("mod #" + n));
+    const std::string old_master = peer().tox_id();
 
     // Killed: only what the bot saved at each change is left.
     ASSERT_TRUE(restart_bot(BotEnd::kill));
-    make_peer_master(true);
+    write_bot_file("masterkeys", old_master + "\n" + peer().tox_id() + "\n");
     EXPECT_TRUE(wait_for_info_line(info_line(kept->number, "Public", 2, "Kept", "Before"), 90s));
+    // The library kept the moderator; the bot forgot its codes.
+    const std::string member_label = "E2E Member (" + own_key(member, *member_in).substr(0, 8) + ")";
+    EXPECT_EQ(replies_to("mods #" + n),
+              (std::vector<std::string>{"Moderators of channel #" + n + " in the channel now: 1", member_label}));
+    expect_reply("unmod #" + n + " \"E2E Member\"", member_label + " is no longer a moderator of channel #" + n);
+    EXPECT_TRUE(say(member, *member_in, unused));
+    peer().iterate_for(2s);
+    expect_reply("mods #" + n, "No moderator of channel #" + n + " is in the channel now");
     expect_reply("invite #" + n, "Invalid password.");
     // Still the founder: the topic can change, and reaches the member.
     expect_reply("title #" + n + " \"After\"", "Channel topic set");

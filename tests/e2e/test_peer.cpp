@@ -125,6 +125,8 @@ void TestPeer::register_callbacks()
     tox_callback_group_message(tox_, on_channel_message);
     tox_callback_group_self_join(tox_, on_channel_self_join);
     tox_callback_group_join_fail(tox_, on_channel_join_fail);
+    tox_callback_group_peer_join(tox_, on_channel_peer_join);
+    tox_callback_group_peer_exit(tox_, on_channel_peer_exit);
 #endif
 }
 
@@ -470,8 +472,34 @@ void TestPeer::on_channel_join_fail(Tox *, std::uint32_t channel, Tox_Group_Join
     self(user_data)->channel_join_failures_.emplace_back(channel, fail);
 }
 
+void TestPeer::on_channel_peer_join(Tox *, std::uint32_t channel, std::uint32_t peer, void *user_data)
+{
+    self(user_data)->channel_peers_.emplace_back(channel, peer);
+}
+
+void TestPeer::on_channel_peer_exit(Tox *, std::uint32_t channel, std::uint32_t peer, Tox_Group_Exit_Type type,
+                                    const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t,
+                                    void *user_data)
+{
+    std::erase_if(self(user_data)->channel_peers_, [&](const auto &member) {
+        return member.first == channel && (member.second == peer || type == TOX_GROUP_EXIT_TYPE_SELF_DISCONNECTED);
+    });
+}
+
+std::vector<std::uint32_t> TestPeer::channel_peers(std::uint32_t channel) const
+{
+    std::vector<std::uint32_t> peers;
+    for (const auto &[number, peer] : channel_peers_) {
+        if (number == channel) {
+            peers.push_back(peer);
+        }
+    }
+    return peers;
+}
+
 void TestPeer::forget_channel_outcomes(std::uint32_t channel)
 {
+    std::erase_if(channel_peers_, [channel](const auto &member) { return member.first == channel; });
     // A number freed by leaving comes back for the next channel: what its
     // last join did says nothing about this one.
     std::erase(channels_joined_, channel);

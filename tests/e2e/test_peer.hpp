@@ -147,6 +147,8 @@ public:
     std::string channel_topic(std::uint32_t channel) const;
     std::string channel_password(std::uint32_t channel) const;
     std::optional<ChannelMessage> wait_for_channel_message(std::chrono::milliseconds timeout = 10s);
+    // The peer IDs of the other members of `channel` this peer sees now.
+    std::vector<std::uint32_t> channel_peers(std::uint32_t channel) const;
 #endif
 
     // The bot's name, status message and user status as seen now.
@@ -188,12 +190,17 @@ private:
                                    void *user_data);
     static void on_channel_self_join(Tox *tox, std::uint32_t channel, void *user_data);
     static void on_channel_join_fail(Tox *tox, std::uint32_t channel, Tox_Group_Join_Fail fail, void *user_data);
+    static void on_channel_peer_join(Tox *tox, std::uint32_t channel, std::uint32_t peer, void *user_data);
+    static void on_channel_peer_exit(Tox *tox, std::uint32_t channel, std::uint32_t peer, Tox_Group_Exit_Type type,
+                                     const std::uint8_t *name, std::size_t name_length, const std::uint8_t *part,
+                                     std::size_t part_length, void *user_data);
     void forget_channel_outcomes(std::uint32_t channel);
 
     std::vector<ChannelInvite> channel_invites_;
     std::vector<ChannelMessage> channel_messages_;
     std::vector<std::uint32_t> channels_joined_;
     std::vector<std::pair<std::uint32_t, Tox_Group_Join_Fail>> channel_join_failures_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> channel_peers_;  // channel, peer ID
 #endif
     Tox *tox_ = nullptr;
     std::optional<std::uint32_t> bot_friend_;

@@ -14,14 +14,12 @@ namespace {
 
 class HelpCommand : public MasterSuite {};
 
-TEST_F(HelpCommand, AnswersFiveLinesToAFriendAndSixToAMaster)
+TEST_F(HelpCommand, AnswersThePublicLinesToAFriendAndMoreToAMaster)
 {
     EXPECT_EQ(replies_to("help"), public_help);
     EXPECT_EQ(replies_to("help me please"), public_help) << "arguments should be ignored";
 
     make_peer_master(true);
-    std::vector<std::string> master_help = public_help;
-    master_help.push_back("For a list of master commands see the commands.txt file");
     EXPECT_EQ(replies_to("help"), master_help);
 }
 
