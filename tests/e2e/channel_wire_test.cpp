@@ -437,8 +437,7 @@ std::string code_of(const std::vector<std::string> &replies)
 // In a public channel a stranger floods and is silenced while a friend who
 // writes every 1.5 s is not; the friend, a master, proves his code and
 // becomes a moderator, and from his own client lifts the silence, silences
-// the stranger again and kicks him; the stranger comes back by the chat ID,
-// still silenced. Wrong and used codes change nothing.
+// the stranger again and kicks him. Wrong and used codes change nothing.
 TEST_F(Channels, AMasterProvesHisCodeAndModeratesAndTheGuardSilencesOnlyTheFlood)
 {
     const std::optional<Founded> guarded = found("channel public \"Guarded\"");
@@ -511,35 +510,22 @@ TEST_F(Channels, AMasterProvesHisCodeAndModeratesAndTheGuardSilencesOnlyTheFlood
     EXPECT_EQ(peer().take_replies(), no_reply);
     set_role(TOX_GROUP_ROLE_OBSERVER);
 
-    // Silenced, the stranger leaves and comes back by the chat ID: he is
-    // still an observer, to the moderator too.
-    const auto rejoin = [&](std::uint32_t channel) {
-        // The library drops the left channel at a later iteration; until
-        // then a join of the same chat ID is refused.
-        tox_group_leave(stranger.tox(), channel, nullptr, 0, nullptr);
-        std::optional<std::uint32_t> back;
-        peer().iterate_until([&] { return (back = stranger.join_channel(guarded->chat_id)).has_value(); }, 10s);
-        EXPECT_TRUE(back && member_joined(stranger, *back));
-        return back.value_or(channel);
-    };
-    const std::uint32_t back = rejoin(*theirs);
-    std::optional<std::uint32_t> returned;
-    EXPECT_TRUE(peer().iterate_until(
-        [&] {
-            returned = peer_with_key(peer(), *mine, stranger_key);
-            return returned && tox_group_peer_get_role(peer().tox(), *mine, *returned, nullptr) ==
-                                   TOX_GROUP_ROLE_OBSERVER;
-        },
-        20s));
-    EXPECT_EQ(own_role(stranger, back), TOX_GROUP_ROLE_OBSERVER);
-
-    // Kicked, he is out of the bot's channel; he may come back.
-    ASSERT_TRUE(returned);
+    // Kicked, the stranger is out of the bot's channel. The library keeps no
+    // ban list: he joins again by the chat ID, under a new key in the
+    // channel, and with it a user again.
     Tox_Err_Group_Kick_Peer kick = TOX_ERR_GROUP_KICK_PEER_OK;
-    tox_group_kick_peer(peer().tox(), *mine, *returned, &kick);
+    tox_group_kick_peer(peer().tox(), *mine, *target, &kick);
     EXPECT_EQ(kick, TOX_ERR_GROUP_KICK_PEER_OK);
     EXPECT_TRUE(wait_for_info_line(info_line(guarded->number, "Public", 2, "Guarded", "None", guarded->chat_id)));
-    tox_group_leave(stranger.tox(), rejoin(back), nullptr, 0, nullptr);
+    // The library drops the left channel at a later iteration; until then a
+    // join of the same chat ID is refused.
+    tox_group_leave(stranger.tox(), *theirs, nullptr, 0, nullptr);
+    std::optional<std::uint32_t> back;
+    peer().iterate_until([&] { return (back = stranger.join_channel(guarded->chat_id)).has_value(); }, 10s);
+    ASSERT_TRUE(back && member_joined(stranger, *back));
+    EXPECT_NE(own_key(stranger, *back), stranger_key);
+    EXPECT_EQ(own_role(stranger, *back), TOX_GROUP_ROLE_USER);
+    tox_group_leave(stranger.tox(), *back, nullptr, 0, nullptr);
 
     // A master takes the role back, by the start of the key in any case.
     std::string prefix = master_key.substr(0, 6);
