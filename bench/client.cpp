@@ -130,6 +130,7 @@ struct Options {
     int member_every_us = 10000;  // the members are iterated this often, not at every client step
     int messages = 0;  // then rounds of channel messages: one from every member and one "gmessage" each
     int flood = 0;  // then every member sends this many messages at once
+    int flood_rounds = 1;  // floods, each after every member left and joined again (a new key)
 };
 
 struct Received {
@@ -1434,7 +1435,7 @@ struct ChannelReading {
 };
 
 // The bot as it stands after the settling time: memory, idle CPU (and the
-// client's own over the same window), then "info" (four fixed lines here,
+// client's own over the same window), then "info" (three fixed lines here,
 // as the bot holds no conferences, and one per channel) and "id" round
 // trips. False when an "info" answer does not come whole.
 bool read_channel_bot(const Options &options, Client &client, bench::Child &child, std::uint32_t friend_number,
@@ -1455,7 +1456,9 @@ bool read_channel_bot(const Options &options, Client &client, bench::Child &chil
     reading->client_cpu_percent =
         100.0 * cpu_difference(client_before, bench::cpu_seconds(getpid())) / options.idle_seconds;
 
-    const std::size_t lines = 4 + static_cast<std::size_t>(reading->channels);
+    // Three lines about the bot, then one per channel, or "No active
+    // groupchats" when there is none.
+    const std::size_t lines = 3 + std::max<std::size_t>(1, static_cast<std::size_t>(reading->channels));
     Clock::time_point sent_at;
     std::vector<double> info_ms;
     for (int i = 0; i < options.info_repeats; ++i) {
@@ -1597,6 +1600,64 @@ bool send_channel_traffic(const Options &options, Client &client, std::uint32_t 
     return true;
 }
 
+// Asks "info" (three lines and the one channel's) every 2 s until the bot
+// counts `peers` in its first channel, at most 120 s: the bot guards only
+// members it is connected with. Returns the last count.
+int wait_for_bot_peers(const Options &options, Client &client, std::uint32_t friend_number,
+                       const std::string &first_line, int peers)
+{
+    int seen = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (seen < peers && Clock::now() < deadline) {
+        Clock::time_point sent_at;
+        const auto replies = client.exchange(friend_number, "info", 4, options.reply_timeout_s, &sent_at);
+        for (const Received &r : replies ? *replies : std::vector<Received>{}) {
+            const std::size_t at = r.text.find(" | peers: ");
+            if (r.text.rfind(first_line, 0) == 0 && at != std::string::npos) {
+                seen = std::atoi(r.text.c_str() + at + 10);
+            }
+        }
+        client.run_for(2);
+    }
+    std::fprintf(stderr, "the bot counts %d peers of %d\n", seen, peers);
+    return seen;
+}
+
+// Every member leaves the channel and joins it again by its chat ID, under
+// a new key in it. False when a join is refused at once.
+bool rejoin_members(const Options &options, Client &client, const std::uint8_t *chat_id,
+                    const std::vector<Tox *> &members, std::vector<std::uint32_t> *numbers)
+{
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        tox_group_leave(members[i], (*numbers)[i], nullptr, 0, nullptr);
+        std::erase(member_outcomes.joined, members[i]);
+        std::erase(member_outcomes.refused, members[i]);
+    }
+    // The library drops a left channel at a later iteration, and refuses a
+    // join of the same chat ID until then.
+    for (int step = 0; step < 20; ++step) {
+        client.step();
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::string name = "member " + std::to_string(i);
+        Tox_Err_Group_Join error = TOX_ERR_GROUP_JOIN_OK;
+        (*numbers)[i] = tox_group_join(members[i], chat_id, reinterpret_cast<const std::uint8_t *>(name.data()),
+                                       name.size(), nullptr, 0, &error);
+        if (error != TOX_ERR_GROUP_JOIN_OK) {
+            std::fprintf(stderr, "member %zu: tox_group_join failed again (error %d)\n", i, static_cast<int>(error));
+            return false;
+        }
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(options.connect_timeout_s);
+    while (Clock::now() < deadline &&
+           !std::all_of(members.begin(), members.end(), [](const Tox *member) { return member_settled(member); })) {
+        client.step();
+    }
+    std::fprintf(stderr, "%zu members joined again: %zu in, %zu turned away\n", members.size(),
+                 member_outcomes.joined.size(), member_outcomes.refused.size());
+    return true;
+}
+
 // Every member sends `count` messages at once (his library refuses them
 // once he is an observer); then the client runs 10 s. Prints what the
 // members got out, how many are observers by their own library, the bot's
@@ -1608,9 +1669,10 @@ void flood_channel(int count, Client &client, bench::Child &bot, const std::vect
     const double cpu_before = bench::cpu_seconds(bot.pid());
     const auto started = Clock::now();
     long sent = 0;
-    for (int round = 0; round < count; ++round) {
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            const std::string text = "flood " + std::to_string(round) + " from member " + std::to_string(i);
+    // Each member's messages leave in one go: a flood, not a member typing.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        for (int message = 0; message < count; ++message) {
+            const std::string text = "flood " + std::to_string(message) + " from member " + std::to_string(i);
             Tox_Err_Group_Send_Message error = TOX_ERR_GROUP_SEND_MESSAGE_OK;
             tox_group_send_message(members[i], numbers[i], TOX_MESSAGE_TYPE_NORMAL,
                                    reinterpret_cast<const std::uint8_t *>(text.data()), text.size(), &error);
@@ -1819,7 +1881,11 @@ int run_channels(Options options)
             print_channel_reading(reading);
         }
     }
-    if (ok && options.flood > 0) {
+    for (int round = 0; ok && options.flood > 0 && round < options.flood_rounds; ++round) {
+        if (round > 0) {
+            ok = rejoin_members(options, *client, chat_id_bytes, members, &member_channels);
+        }
+        wait_for_bot_peers(options, *client, friend_number, first_line, static_cast<int>(members.size()) + 1);
         flood_channel(options.flood, *client, *bot, members, member_channels);
         ChannelReading reading;
         reading.what = "flood";
@@ -1874,10 +1940,12 @@ void usage()
 #if ZORVIK_CHANNELS
                "       bench_client channels [--steps 1,5,10] [--members 0,25,50,100] [--batch N]\n"
                "                            [--channel-kind public|private] [--no-restart] [--member-every-us U]\n"
-               "                            [--messages N] [--flood N] [--settle S] [--idle S] [--info-repeats N]\n"
+               "                            [--messages N] [--flood N [--flood-rounds R]] [--settle S] [--idle S]\n"
+               "                            [--info-repeats N]\n"
                "                            (channels founded by a master, then members in one of them;\n"
                "                            --messages: then N rounds of messages in it, from each member and the bot;\n"
-               "                            --flood N: then N messages at once from every member, against the guard)\n"
+               "                            --flood N: then N messages at once from every member, against the guard,\n"
+               "                            R times, every member leaving and joining again in between)\n"
 #else
                "       bench_client channels (not in this build: the library has no channels before 0.2.19)\n"
 #endif
@@ -1996,6 +2064,8 @@ int main(int argc, char **argv)
             int_option(0, 100000, &options.messages);
         } else if (arg == "--flood") {
             int_option(0, 100000, &options.flood);
+        } else if (arg == "--flood-rounds") {
+            int_option(1, 1000, &options.flood_rounds);
         } else if (arg == "--member-every-us") {
             int_option(0, 1000000, &options.member_every_us);
         } else if (arg == "--batch") {
