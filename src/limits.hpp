@@ -156,6 +156,9 @@ inline constexpr std::size_t code_try_slots = 64;
 inline constexpr std::uint32_t flood_burst_messages = 20;
 inline constexpr std::uint64_t flood_refill_ms = 1000;
 inline constexpr std::uint64_t flood_silence_seconds = 600;
+// The library itself holds 30 observers per channel (measured: 100
+// members flooding, the 31st refused with TOX_ERR_GROUP_SET_ROLE_FAIL_ACTION);
+// past that the guard kicks.
 // Peers followed per channel: more than the largest peer limit (200).
 inline constexpr std::size_t channel_peer_slots = 256;
 // Silences waiting to be lifted; when all are taken, the oldest is dropped

@@ -76,11 +76,31 @@ void guard_channel_message(Tox *tox, std::uint32_t number, std::uint32_t peer_id
     const bool silenced = error == TOX_ERR_GROUP_SET_ROLE_OK;
     const bool dropped = silenced && channel_peer_key(tox, number, peer_id, key) &&
                          add_silence(number, peer_id, key, now + flood_silence_seconds);
-    if (!guard_log_allowed(now)) {
+    // The library holds some 30 observers per channel (measured) and then
+    // refuses another: a flood from more peers than that is kicked instead.
+    // The label is read before the kick takes the peer away.
+    PeerLabel label;
+    const bool logged = guard_log_allowed(now);
+    if (logged) {
+        channel_peer_label(tox, number, peer_id, label);
+    }
+    Tox_Err_Group_Kick_Peer kick_error = TOX_ERR_GROUP_KICK_PEER_OK;
+    if (error == TOX_ERR_GROUP_SET_ROLE_FAIL_ACTION) {
+        tox_group_kick_peer(tox, number, peer_id, &kick_error);
+        if (kick_error == TOX_ERR_GROUP_KICK_PEER_OK) {
+            // The library reports no exit for a peer the bot kicks itself.
+            note_channel_peer_left(number, peer_id);
+        }
+    }
+    if (!logged) {
         return;
     }
-    PeerLabel label;
-    channel_peer_label(tox, number, peer_id, label);
+    if (!silenced && error == TOX_ERR_GROUP_SET_ROLE_FAIL_ACTION && kick_error == TOX_ERR_GROUP_KICK_PEER_OK) {
+        std::printf("Kicked %s from channel #%u: more than %u messages at once, and the channel has as many "
+                    "observers as the library allows\n",
+                    label, static_cast<unsigned>(number), static_cast<unsigned>(flood_burst_messages));
+        return;
+    }
     if (!silenced) {
         std::fprintf(stderr, "Failed to silence %s in channel #%u (error %d)\n", label,
                      static_cast<unsigned>(number), static_cast<int>(error));

@@ -2,7 +2,9 @@
 // moderator nor founder and sends far more than a person types is set to
 // observer (he reads but cannot write) and, after flood_silence_seconds,
 // set back to user by the bot, unless a moderator changed his role in the
-// meantime. Every member's library enforces the role. The guard keeps a
+// meantime. Every member's library enforces the role. When the library
+// holds as many observers as it allows in the channel, the peer is kicked
+// instead. The guard keeps a
 // bucket per followed peer (groups/channels) and a fixed table of
 // silences (groups/silences), so its memory is bounded whatever the
 // number of peers, and its work per message is a scan of one channel's
