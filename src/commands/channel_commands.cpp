@@ -390,7 +390,7 @@ void handle_channel_limit(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         reply_text(tox, friend_number, reply);
         return;
     }
-    if (tox_group_self_get_role(tox, number, nullptr) != TOX_GROUP_ROLE_FOUNDER) {
+    if (!founds_channel(tox, number)) {
         reply_text(tox, friend_number, "Error: Only the founder can change the peer limit, and I am not it here");
         return;
     }
@@ -470,7 +470,7 @@ void handle_channel_leave(Tox *tox, std::uint32_t friend_number, std::int32_t, c
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;
     }
-    const bool founder = tox_group_self_get_role(tox, number, nullptr) == TOX_GROUP_ROLE_FOUNDER;
+    const bool founder = founds_channel(tox, number);
     if (!tox_group_leave(tox, number, nullptr, 0, nullptr)) {
         reply_text(tox, friend_number, "Error: Invalid channel number");
         return;

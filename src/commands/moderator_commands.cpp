@@ -29,12 +29,11 @@ struct PeerIds {
 
 void moderators_of(const Tox *tox, std::uint32_t number, PeerIds &moderators)
 {
-    PeerIds peers;
-    peers.count = channel_peer_ids(number, peers.ids, channel_peer_slots);
+    const std::size_t followed = channel_peer_ids(number, moderators.ids, channel_peer_slots);
     moderators.count = 0;
-    for (std::size_t i = 0; i < peers.count; ++i) {
-        if (tox_group_peer_get_role(tox, number, peers.ids[i], nullptr) == TOX_GROUP_ROLE_MODERATOR) {
-            moderators.ids[moderators.count++] = peers.ids[i];
+    for (std::size_t i = 0; i < followed; ++i) {
+        if (tox_group_peer_get_role(tox, number, moderators.ids[i], nullptr) == TOX_GROUP_ROLE_MODERATOR) {
+            moderators.ids[moderators.count++] = moderators.ids[i];
         }
     }
 }
@@ -58,14 +57,9 @@ bool moderated_channel(Tox *tox, std::uint32_t friend_number, const char *text, 
 // his key in the channel (4 hex digits at least, either case).
 bool names_moderator(const Tox *tox, std::uint32_t number, std::uint32_t peer_id, const char *target)
 {
-    char name[TOX_MAX_NAME_LENGTH + 1] = {};
-    const std::size_t size = tox_group_peer_get_name_size(tox, number, peer_id, nullptr);
-    if (size < sizeof name &&
-        tox_group_peer_get_name(tox, number, peer_id, reinterpret_cast<std::uint8_t *>(name), nullptr)) {
-        name[size] = '\0';
-        if (std::strcmp(name, target) == 0) {
-            return true;
-        }
+    PeerName name;
+    if (channel_peer_name(tox, number, peer_id, name) && std::strcmp(name, target) == 0) {
+        return true;
     }
     const std::size_t length = std::strlen(target);
     std::uint8_t key[TOX_GROUP_PEER_PUBLIC_KEY_SIZE] = {};

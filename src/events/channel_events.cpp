@@ -12,12 +12,13 @@ namespace {
 void read_channel_text(Tox *tox, std::uint32_t group_number, std::uint32_t peer_id, const std::uint8_t *message,
                        std::size_t length)
 {
-    const std::uint64_t now = monotonic_seconds();
+    const std::uint64_t now_ms = monotonic_milliseconds();
+    const std::uint64_t now = now_ms / 1000;
     ModeratorCode code;
     if (channel_has_codes(group_number, now) && read_code_shape(message, length, code)) {
         redeem_code_said(tox, group_number, peer_id, code, now);
     }
-    guard_channel_message(tox, group_number, peer_id, monotonic_milliseconds());
+    guard_channel_message(tox, group_number, peer_id, now_ms);
 }
 
 }  // namespace

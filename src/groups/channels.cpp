@@ -81,14 +81,24 @@ bool channel_peer_key(const Tox *tox, std::uint32_t number, std::uint32_t peer_i
     return tox_group_peer_get_public_key(tox, number, peer_id, key, nullptr);
 }
 
+bool channel_peer_name(const Tox *tox, std::uint32_t number, std::uint32_t peer_id, PeerName &name)
+{
+    // Fetched only when its size fits: the library writes it whole.
+    name[0] = '\0';
+    const std::size_t size = tox_group_peer_get_name_size(tox, number, peer_id, nullptr);
+    if (size >= sizeof name ||
+        !tox_group_peer_get_name(tox, number, peer_id, reinterpret_cast<std::uint8_t *>(name), nullptr)) {
+        name[0] = '\0';
+        return false;
+    }
+    name[size] = '\0';
+    return true;
+}
+
 void channel_peer_label(const Tox *tox, std::uint32_t number, std::uint32_t peer_id, PeerLabel &label)
 {
-    char name[TOX_MAX_NAME_LENGTH + 1] = {};
-    const std::size_t size = tox_group_peer_get_name_size(tox, number, peer_id, nullptr);
-    if (size < sizeof name &&
-        tox_group_peer_get_name(tox, number, peer_id, reinterpret_cast<std::uint8_t *>(name), nullptr)) {
-        name[size] = '\0';
-    }
+    PeerName name;
+    channel_peer_name(tox, number, peer_id, name);
     make_log_safe(name);
     std::uint8_t key[TOX_GROUP_PEER_PUBLIC_KEY_SIZE] = {};
     char key_text[2 * sizeof key + 1] = "????????";

@@ -38,6 +38,11 @@ bool founds_channel(const Tox *tox, std::uint32_t number);
 bool channel_peer_key(const Tox *tox, std::uint32_t number, std::uint32_t peer_id,
                       std::uint8_t (&key)[TOX_GROUP_PEER_PUBLIC_KEY_SIZE]);
 
+// A peer's name in the channel as the library holds it, NUL-terminated;
+// false (and the empty text) when it cannot be read.
+using PeerName = char[TOX_MAX_NAME_LENGTH + 1];
+bool channel_peer_name(const Tox *tox, std::uint32_t number, std::uint32_t peer_id, PeerName &name);
+
 // "NAME (KEY8)": a peer's name, log-safe, and the first 8 hex digits of his
 // key in the channel, as log lines and replies show a peer.
 using PeerLabel = char[TOX_MAX_NAME_LENGTH + 16];

@@ -13,8 +13,6 @@ namespace {
 
 std::uint64_t log_minute = 0;
 std::uint32_t log_lines = 0;
-std::uint64_t last_lift_pass = 0;
-bool lift_pass_ran = false;
 
 // True when a guard line may be written in the minute of `now` (monotonic
 // seconds); the first line past the count says the rest goes unlogged.
@@ -149,11 +147,6 @@ void note_channel_moderation(const Tox *tox, std::uint32_t number, std::uint32_t
 
 void lift_due_silences(Tox *tox, std::uint64_t now)
 {
-    if (lift_pass_ran && now == last_lift_pass) {
-        return;
-    }
-    lift_pass_ran = true;
-    last_lift_pass = now;
     // Each round drops a silence or marks it waiting, so the loop ends
     // within silence_slots rounds.
     for (Silence *silence = next_due_silence(now); silence != nullptr; silence = next_due_silence(now)) {
@@ -175,8 +168,6 @@ void reset_flood_guard()
 {
     log_minute = 0;
     log_lines = 0;
-    last_lift_pass = 0;
-    lift_pass_ran = false;
     reset_silences();
 }
 

@@ -31,7 +31,7 @@ void note_channel_moderation(const Tox *tox, std::uint32_t number, std::uint32_t
                              std::uint32_t target_peer_id);
 
 // Lifts the silences due at `now` (monotonic seconds) whose peers are
-// there; called from the main loop, does its work once a second.
+// there; the main loop calls it once a second.
 void lift_due_silences(Tox *tox, std::uint64_t now);
 
 // Forgets the log count (start-up state, and tests).

@@ -35,6 +35,9 @@ void run_main_loop(Tox *tox)
     // ages stay on the wall clock: the library keeps last-online times so.)
     JobSchedule purge{};
     JobSchedule sweep{};
+#if ZORVIK_CHANNELS
+    JobSchedule lifts{};
+#endif
     while (bot_state.stop_requested == 0) {
         const std::uint64_t now = monotonic_seconds();
         if (job_due(purge, now, maintenance_interval_seconds)) {
@@ -46,7 +49,9 @@ void run_main_loop(Tox *tox)
         tox_iterate(tox, nullptr);
         save_if_due(tox, monotonic_seconds());
 #if ZORVIK_CHANNELS
-        lift_due_silences(tox, monotonic_seconds());
+        if (job_due(lifts, now, 1)) {
+            lift_due_silences(tox, now);
+        }
 #endif
         usleep(tox_iteration_interval(tox) * 1000);
     }
